@@ -35,7 +35,7 @@ TEST_P(Switches, AnswerThroughAPipeWithZeroAndNoWindow)
     std::thread runner(
         [&]
         {
-            run = runThroughPipe({c.argument}, {}, "winmm=n,b");
+            run = runThroughPipe({c.argument}, {}, "winmm=n,b", 30);
             ended = true;
         });
     int windowsSeen = 0;

@@ -70,13 +70,13 @@ protected:
     };
 
     /** Runs the exe to its end with its standard output a pipe, as a driving
-        program reads it; stderr is left out. */
+        program reads it; stderr is left out. A run still going after
+        timeoutSeconds is ended, with status 124. */
     PipedRun runThroughPipe(const std::vector<std::string>& arguments,
                             std::map<std::string, std::string> environment,
-                            const std::string& dllOverrides = "")
+                            const std::string& dllOverrides = "", int timeoutSeconds = 300)
     {
-        // A run that hangs ends as status 124.
-        juce::String line = "timeout 300 env";
+        juce::String line = "timeout " + juce::String(timeoutSeconds) + " env";
         for (const auto& [name, value] : wineEnvironment(std::move(environment), dllOverrides))
             line << " " << quoted(name + "=" + value);
         line << " " << quoted(DAVIRODIR_WINE) << " " << quoted(exe().getFullPathName().toStdString());
