@@ -88,8 +88,9 @@ TEST_F(WineTest, ClosingTheWindowThreeSecondsIntoALongMessageEndsWithinFiveSecon
     const auto image = writeImage("long.syx", 1, 65000);
     auto app = start({"--autoupdate", "--file", windowsPath(image)}, {}, "winmm=n,b");
     const auto logFile = runFile("winmm.log");
-    ASSERT_TRUE(waitUntil([&] { return DriverLog(logFile).count("WIRE") > 0; }, 60000))
-        << "the message never reached the wire:\n"
+    // From the first buffer handed over: a wire line is only logged once its bytes are out.
+    ASSERT_TRUE(waitUntil([&] { return DriverLog(logFile).count("QUEUED") > 0; }, 60000))
+        << "the message never reached the driver:\n"
         << logFile.loadFileAsString();
     juce::Thread::sleep(3000);
     const auto windows = titledWindowsOf(app->getPid());
