@@ -9,16 +9,22 @@ namespace
 constexpr double wireMsPerByte = 0.32;
 }
 
-DriverLog::DriverLog(const juce::File& log)
+DriverLog::DriverLog(const juce::File& log, const juce::String& from)
 {
     juce::StringArray lines;
     lines.addLines(log.loadFileAsString());
+    bool reading = from.isEmpty();
     for (const auto& line : lines)
     {
         juce::StringArray fields;
         fields.addTokens(line, " ", "");
         if (fields.size() < 2)
             continue;
+        if (!reading)
+        {
+            reading = fields[1] == from;
+            continue;
+        }
         lineKinds.push_back(fields[1].toStdString());
         if (fields[1] == "QUEUED" || fields[1] == "REFUSED")
             lengths.push_back(fields[2].getIntValue());

@@ -25,7 +25,8 @@ public:
         std::vector<juce::uint8> bytes;
     };
 
-    explicit DriverLog(const juce::File& log);
+    /** With from given, only the lines after the first line of that kind. */
+    explicit DriverLog(const juce::File& log, const juce::String& from = {});
 
     const std::vector<Wire>& wire() const { return wireLines; }
     /** Everything that left the wire, in order. */

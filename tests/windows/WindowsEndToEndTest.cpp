@@ -226,4 +226,50 @@ TEST_F(WineTest, APortChosenInTheWindowGetsTheImageAndNothingElse)
     for (const auto* kind : {"RESET", "RESETMSG", "SHORT", "REFUSED"})
         EXPECT_EQ(log.count(kind), 0) << kind << " lines in the log:\n" << logFile.loadFileAsString();
 }
+
+TEST_F(WineTest, AnInterfaceGoneMidUploadAndBackTakesTheWholeImageWhenChosenAgain)
+{
+    useTestDriver();
+    // Four messages of 1500 bytes; the device goes 2500 bytes in.
+    const auto image = writeImage("bank.syx", 4, 1500);
+    auto app =
+        start({"--file", windowsPath(image)}, {{"DAVIRODIR_TEST_WINMM_GONE_AFTER", "2500"}}, "winmm=n,b");
+    juce::StringArray windows;
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            windows = titledWindowsOf(app->getPid());
+            return windows.size() == 1;
+        },
+        60000))
+        << "no main window";
+    const auto chooseAndUpdate = [&]
+    {
+        e2e::runCommand("sleep 1.5"); // the selector looks twice a second
+        clickInWindow(windows[0], selectorX, selectorY);
+        e2e::runCommand("sleep 0.5; xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5");
+        clickInWindow(windows[0], updateX, updateY);
+    };
+    chooseAndUpdate();
+    const auto logFile = runFile("winmm.log");
+    ASSERT_TRUE(waitUntil([&] { return DriverLog(logFile).count("REFUSED") > 0; }, 60000))
+        << "the device never went:\n"
+        << logFile.loadFileAsString();
+
+    ASSERT_TRUE(runFile("winmm.back").create());
+    ASSERT_TRUE(waitUntil([&] { return DriverLog(logFile).count("BACK") > 0; }, 20000))
+        << "the updater never looked for the device again";
+    chooseAndUpdate();
+
+    juce::MemoryBlock expected;
+    ASSERT_TRUE(image.loadFileAsData(expected));
+    const auto* first = static_cast<const juce::uint8*>(expected.getData());
+    const std::vector<juce::uint8> imageBytes(first, first + expected.getSize());
+    EXPECT_TRUE(waitUntil([&] { return DriverLog(logFile, "BACK").wireBytes() == imageBytes; }, 60000))
+        << "after its return the device got " << DriverLog(logFile, "BACK").wireBytes().size()
+        << " bytes, not the image's " << imageBytes.size() << ":\n"
+        << logFile.loadFileAsString().getLastCharacters(3000);
+    clickCloseButton(windows[0]);
+    EXPECT_TRUE(app->waitForExit(10000));
+}
 } // namespace
