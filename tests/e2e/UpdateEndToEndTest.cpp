@@ -229,6 +229,33 @@ TEST_F(E2eTest, AnAutomaticUpdatePrintsItsProgressLinesForTheDrivingProgram)
                       "end\t100\t96\t96\t0.0\tcompleted\t0\n");
 }
 
+TEST_F(E2eTest, AtHalfSpeedEachMessageTakesTwiceItsWireTimeAndTheLinesCountWithIt)
+{
+    const auto image = writeImage("slow.syx", 4, 240);
+    int status = -1;
+    const auto output =
+        e2e::runCommand("DAVIRODIR_VIRTUAL_MIDI_OUTPUTS='Port A' DAVIRODIR_VIRTUAL_MIDI_CAPTURE='" +
+                            capture.get().getFullPathName() + "' '" + juce::String(e2e::appPath()) +
+                            "' --autoupdate --speed 50 --file '" + image.getFullPathName() + "'",
+                        &status);
+    EXPECT_EQ(status, 0);
+    // 960 bytes at 640 us each, 300 ms after each of 4 messages, then the 5000 ms pause.
+    EXPECT_TRUE(juce::String(output).startsWith("start\t0\t0\t960\t6.8\nprogress\t25\t240\t960\t6.4\n"))
+        << output;
+    const auto log = sends("Port A");
+    ASSERT_EQ(log.size(), 4u);
+    for (const auto& send : log)
+    {
+        // 240 bytes: 76.8 ms at full speed, 153.6 ms at half.
+        EXPECT_GE(send.endMs - send.startMs, 153.0);
+        EXPECT_LT(send.endMs - send.startMs, 2000.0);
+    }
+    juce::MemoryBlock sent, expected;
+    captured("Port A", ".syx").loadFileAsData(sent);
+    image.loadFileAsData(expected);
+    EXPECT_EQ(sent, expected);
+}
+
 TEST_F(E2eTest, AnAutomaticUpdateOnADeviceThatStopsTakingDataGivesUpWithStatus3)
 {
     const auto image = writeImage("stall.syx", 4, 24);
