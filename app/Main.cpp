@@ -67,10 +67,9 @@ extern "C" int __stdcall WinMain(struct HINSTANCE__*, struct HINSTANCE__*, char*
 {
     // Before anything is printed, the --autoupdate progress lines included.
     windowsconsole::reachCaller();
-    const auto listOutputs = [] { return MidiPortLayer::createFromEnvironment()->getOutputNames(); };
     if (const auto status =
             answerBeforeAnyWindow(windowsconsole::argumentsAfterProgram(), JUCE_APPLICATION_VERSION_STRING,
-                                  listOutputs, std::cout, std::cerr))
+                                  MidiPortLayer::createFromEnvironment, std::cout, std::cerr))
         return *status;
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

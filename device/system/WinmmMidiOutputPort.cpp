@@ -18,8 +18,6 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Beyond a buffer's wire time a driver gets this long to finish it.
-constexpr std::chrono::milliseconds driverDeadline{2000};
 // After midiOutReset a driver hands back its buffers at once; this is a bound.
 constexpr std::chrono::milliseconds resetDeadline{1000};
 constexpr std::chrono::milliseconds pollStep{1};
@@ -39,7 +37,7 @@ struct WinmmMidiOutputPort::Buffer
 {
     char bytes[sysexpacing::maxPieceBytes];
     MIDIHDR header{};
-    Clock::time_point dueBy; // the driver is stalled if not done by then
+    Clock::time_point dueBy; // the driver is stalled if not done by then; max(): never
 
     bool isDone() const
     {
@@ -67,12 +65,16 @@ std::unique_ptr<WinmmMidiOutputPort> WinmmMidiOutputPort::open(const juce::Strin
     if (index < 0)
         return nullptr;
     HMIDIOUT handle = nullptr;
-    if (midiOutOpen(&handle, ids[static_cast<std::size_t>(index)], 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+    const auto id = ids[static_cast<std::size_t>(index)];
+    if (midiOutOpen(&handle, id, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
         return nullptr;
-    return std::unique_ptr<WinmmMidiOutputPort>(new WinmmMidiOutputPort(handle));
+    return std::unique_ptr<WinmmMidiOutputPort>(new WinmmMidiOutputPort(handle, id, names[index]));
 }
 
-WinmmMidiOutputPort::WinmmMidiOutputPort(void* openedHandle) : handle(openedHandle) {}
+WinmmMidiOutputPort::WinmmMidiOutputPort(void* openedHandle, unsigned int id, const juce::String& juceName)
+    : handle(openedHandle), deviceId(id), name(juceName)
+{
+}
 
 WinmmMidiOutputPort::~WinmmMidiOutputPort()
 {
@@ -94,7 +96,9 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
     auto outcome = Wait::done;
     bool refused = false;
 
-    for (const auto& piece : sysexpacing::planPieces(count))
+    const auto noStallBefore = [this](Clock::time_point wireEnd)
+    { return stallLimit.count() > 0 ? wireEnd + stallLimit : Clock::time_point::max(); };
+    for (const auto& piece : sysexpacing::planPieces(count, speedPercent))
     {
         if (!waitUntil(began + std::chrono::nanoseconds(piece.notBeforeNs)))
         {
@@ -121,17 +125,19 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
         buffer->header = MIDIHDR{};
         buffer->header.lpData = buffer->bytes;
         buffer->header.dwBufferLength = buffer->header.dwBytesRecorded = static_cast<DWORD>(piece.length);
-        buffer->dueBy = began +
-                        std::chrono::nanoseconds(sysexpacing::wireEndNs(piece.offset + piece.length)) +
-                        driverDeadline;
-        if (midiOutPrepareHeader(out, &buffer->header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+        buffer->dueBy = noStallBefore(began + std::chrono::nanoseconds(sysexpacing::wireEndNs(
+                                                  piece.offset + piece.length, speedPercent)));
+        MMRESULT result = midiOutPrepareHeader(out, &buffer->header, sizeof(MIDIHDR));
+        if (result == MMSYSERR_NOERROR)
         {
-            refused = true;
-            break;
+            result = midiOutLongMsg(out, &buffer->header, sizeof(MIDIHDR));
+            if (result != MMSYSERR_NOERROR)
+                midiOutUnprepareHeader(out, &buffer->header, sizeof(MIDIHDR));
         }
-        if (midiOutLongMsg(out, &buffer->header, sizeof(MIDIHDR)) != MMSYSERR_NOERROR)
+        if (result != MMSYSERR_NOERROR)
         {
-            midiOutUnprepareHeader(out, &buffer->header, sizeof(MIDIHDR));
+            if (result == MMSYSERR_NODRIVER || result == MIDIERR_NODEVICE || result == MMSYSERR_INVALHANDLE)
+                deviceGone = true;
             refused = true;
             break;
         }
@@ -147,11 +153,22 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
     }
     // The pause after a message must start once its last byte is on the wire.
     if (outcome == Wait::done && !refused &&
-        !waitUntil(began + std::chrono::nanoseconds(sysexpacing::wireEndNs(count))))
+        !waitUntil(began + std::chrono::nanoseconds(sysexpacing::wireEndNs(count, speedPercent))))
         outcome = Wait::cancelled;
 
     const bool allBack = reclaim(inFlight, outcome != Wait::done);
     return outcome == Wait::done && !refused && allBack;
+}
+
+bool WinmmMidiOutputPort::hasGone()
+{
+    if (deviceGone)
+        return true;
+    // A device unplugged leaves the list, or another takes its number.
+    MIDIOUTCAPSW caps{};
+    return deviceId >= midiOutGetNumDevs() ||
+           midiOutGetDevCapsW(deviceId, &caps, sizeof(caps)) != MMSYSERR_NOERROR ||
+           !name.startsWith(juce::String(caps.szPname));
 }
 
 bool WinmmMidiOutputPort::waitUntil(Clock::time_point deadline)
@@ -173,7 +190,7 @@ WinmmMidiOutputPort::Wait WinmmMidiOutputPort::waitForDriver(const Buffer& buffe
         const auto now = Clock::now();
         if (now >= buffer.dueBy)
             return Wait::stalled;
-        if (!waitUntil(std::min(now + pollStep, buffer.dueBy)))
+        if (!waitUntil(now + pollStep))
             return Wait::cancelled;
     }
 }

@@ -29,13 +29,16 @@ public:
     ~WinmmMidiOutputPort() override;
 
     /** Returns false for an empty message, one whose buffer the driver refused
-        (nothing after it is handed over), one the driver did not finish by a
-        deadline, or a cancelled one. A driver still holding buffers of a
+        (nothing after it is handed over), one the driver did not finish within
+        the stall limit after its wire time, or a cancelled one. A driver still holding buffers of a
         failed send gets midiOutReset; a send that went well never resets. */
     bool send(const std::uint8_t* data, int count) override;
     /** Ends a send at once: buffers not yet handed over are never sent. Later
         sends fail. */
     void cancelStalledSend() override;
+    /** True once the driver said the device is gone, or the device has left
+        the list or another has taken its number. */
+    bool hasGone() override;
 
 private:
     struct Buffer;
@@ -46,7 +49,7 @@ private:
         cancelled
     };
 
-    explicit WinmmMidiOutputPort(void* handle);
+    WinmmMidiOutputPort(void* handle, unsigned int deviceId, const juce::String& name);
 
     /** False once cancelled; otherwise returns at deadline. */
     bool waitUntil(std::chrono::steady_clock::time_point deadline);
@@ -56,7 +59,10 @@ private:
     bool reclaim(std::vector<std::unique_ptr<Buffer>>& buffers, bool reset);
 
     void* const handle; // HMIDIOUT, kept out of this header with windows.h
+    const unsigned int deviceId;
+    const juce::String name;
     bool driverKeepsBuffers = false;
+    std::atomic<bool> deviceGone{false};
     std::mutex cancelMutex;
     std::condition_variable cancelSignal;
     bool cancelled = false;
