@@ -37,7 +37,7 @@ struct WinmmMidiOutputPort::Buffer
 {
     char bytes[sysexpacing::maxPieceBytes];
     MIDIHDR header{};
-    Clock::time_point dueBy; // the driver is stalled if not done by then; max(): never
+    Clock::time_point wireEnd; // when its last byte should have left at the plan's pace
 
     bool isDone() const
     {
@@ -96,8 +96,7 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
     auto outcome = Wait::done;
     bool refused = false;
 
-    const auto noStallBefore = [this](Clock::time_point wireEnd)
-    { return stallLimit.count() > 0 ? wireEnd + stallLimit : Clock::time_point::max(); };
+    auto lastProgress = began;
     for (const auto& piece : sysexpacing::planPieces(count, speedPercent))
     {
         if (!waitUntil(began + std::chrono::nanoseconds(piece.notBeforeNs)))
@@ -108,7 +107,7 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
         // Buffers the driver has handed back are reused; with too many out, the oldest is waited for.
         while (!inFlight.empty() && (inFlight.front()->isDone() || inFlight.size() >= maxInFlight))
         {
-            outcome = waitForDriver(*inFlight.front());
+            outcome = waitForDriver(*inFlight.front(), lastProgress);
             if (outcome != Wait::done)
                 break;
             midiOutUnprepareHeader(out, &inFlight.front()->header, sizeof(MIDIHDR));
@@ -125,8 +124,8 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
         buffer->header = MIDIHDR{};
         buffer->header.lpData = buffer->bytes;
         buffer->header.dwBufferLength = buffer->header.dwBytesRecorded = static_cast<DWORD>(piece.length);
-        buffer->dueBy = noStallBefore(began + std::chrono::nanoseconds(sysexpacing::wireEndNs(
-                                                  piece.offset + piece.length, speedPercent)));
+        buffer->wireEnd = began + std::chrono::nanoseconds(
+                                      sysexpacing::wireEndNs(piece.offset + piece.length, speedPercent));
         MMRESULT result = midiOutPrepareHeader(out, &buffer->header, sizeof(MIDIHDR));
         if (result == MMSYSERR_NOERROR)
         {
@@ -149,7 +148,7 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
     {
         if (outcome != Wait::done)
             break;
-        outcome = waitForDriver(*buffer);
+        outcome = waitForDriver(*buffer, lastProgress);
     }
     // The pause after a message must start once its last byte is on the wire.
     if (outcome == Wait::done && !refused &&
@@ -180,15 +179,20 @@ bool WinmmMidiOutputPort::waitUntil(Clock::time_point deadline)
     return !cancelled;
 }
 
-WinmmMidiOutputPort::Wait WinmmMidiOutputPort::waitForDriver(const Buffer& buffer)
+WinmmMidiOutputPort::Wait WinmmMidiOutputPort::waitForDriver(const Buffer& buffer,
+                                                             Clock::time_point& lastProgress)
 {
     // No callback: the driver only sets the flag, so it is looked at often.
     for (;;)
     {
-        if (buffer.isDone())
-            return Wait::done;
         const auto now = Clock::now();
-        if (now >= buffer.dueBy)
+        if (buffer.isDone())
+        {
+            lastProgress = now;
+            return Wait::done;
+        }
+        // A driver slower than the plan is no stall while it keeps finishing buffers.
+        if (stallLimit.count() > 0 && now >= std::max(buffer.wireEnd, lastProgress) + stallLimit)
             return Wait::stalled;
         if (!waitUntil(now + pollStep))
             return Wait::cancelled;

@@ -30,7 +30,7 @@ public:
 
     /** Returns false for an empty message, one whose buffer the driver refused
         (nothing after it is handed over), one the driver did not finish within
-        the stall limit after its wire time, or a cancelled one. A driver still holding buffers of a
+        the stall limit, or a cancelled one. A driver still holding buffers of a
         failed send gets midiOutReset; a send that went well never resets. */
     bool send(const std::uint8_t* data, int count) override;
     /** Ends a send at once: buffers not yet handed over are never sent. Later
@@ -53,7 +53,9 @@ private:
 
     /** False once cancelled; otherwise returns at deadline. */
     bool waitUntil(std::chrono::steady_clock::time_point deadline);
-    Wait waitForDriver(const Buffer& buffer);
+    /** Waits for the driver to finish buffer; stalled once it has finished
+        none for the stall limit past buffer's wire end. */
+    Wait waitForDriver(const Buffer& buffer, std::chrono::steady_clock::time_point& lastProgress);
     /** Takes every buffer back from the driver, resetting it first when asked
         to; true when none is left in its hands. */
     bool reclaim(std::vector<std::unique_ptr<Buffer>>& buffers, bool reset);
