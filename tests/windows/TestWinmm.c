@@ -46,6 +46,7 @@ static BOOL gone;
 static DWORD_PTR callback, callbackInstance;
 static DWORD callbackFlags;
 static LPMIDIHDR queue[MAX_QUEUE];
+static double queuedAt[MAX_QUEUE];
 static int queued;
 static BOOL resetting; /* cuts the buffer on the wire short */
 static HANDLE wake, player;
@@ -128,18 +129,19 @@ static DWORD WINAPI play(LPVOID unused)
     double wireFree = 0.0;
     for (;;)
     {
-        WaitForSingleObject(wake, 5);
         EnterCriticalSection(&lock);
         if (queued == 0 || neverDone)
         {
             LeaveCriticalSection(&lock);
+            WaitForSingleObject(wake, 5);
             continue;
         }
         LPMIDIHDR header = queue[0];
         /* A reset hands the buffer back at once, and its memory may be reused. */
         static BYTE bytes[65536];
         CopyMemory(bytes, header->lpData, header->dwBufferLength);
-        const double start = nowMs() > wireFree ? nowMs() : wireFree;
+        /* A buffer queued before the wire fell idle follows the one before it at once. */
+        const double start = queuedAt[0] > wireFree ? queuedAt[0] : wireFree;
         const DWORD length = header->dwBufferLength;
         DWORD allowed = length;
         if (goneAfter >= 0 && played + (long long)length > goneAfter)
@@ -181,7 +183,10 @@ static DWORD WINAPI play(LPVOID unused)
             else
             {
                 for (int i = 1; i < queued; ++i)
+                {
                     queue[i - 1] = queue[i];
+                    queuedAt[i - 1] = queuedAt[i];
+                }
                 --queued;
                 finish(header);
             }
@@ -326,6 +331,7 @@ MMRESULT WINAPI midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT size)
     {
         header->dwFlags &= ~MHDR_DONE;
         header->dwFlags |= MHDR_INQUEUE;
+        queuedAt[queued] = nowMs();
         queue[queued++] = header;
         SetEvent(wake);
     }
