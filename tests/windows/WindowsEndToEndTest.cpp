@@ -256,6 +256,7 @@ TEST_F(WineTest, AnInterfaceGoneMidUploadAndBackTakesTheWholeImageWhenChosenAgai
         << "the device never went:\n"
         << logFile.loadFileAsString();
 
+    e2e::runCommand("sleep 1.5"); // the selector sees the device gone
     ASSERT_TRUE(runFile("winmm.back").create());
     ASSERT_TRUE(waitUntil([&] { return DriverLog(logFile).count("BACK") > 0; }, 20000))
         << "the updater never looked for the device again";
