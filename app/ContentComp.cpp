@@ -13,7 +13,6 @@
 #include "upload/SysexFraming.h"
 
 #include "windows/ZodeduriHelpWindowClass.h"
-#include <iostream>
 
 namespace
 {
@@ -48,7 +47,7 @@ ContentComp::ContentComp(juce::Component* mainWindow, const juce::String& comman
         ports.setStallLimit(automaticStallLimit);
         const auto size = static_cast<std::uint32_t>(firmware->getSize());
         progressLines = std::make_unique<ProgressLines>(
-            std::cout, size, countMessages(firmware->getData(), static_cast<std::size_t>(size)),
+            services.progressLines, size, countMessages(firmware->getData(), static_cast<std::size_t>(size)),
             midiwire::bitsPerSecond, options.speedPercent);
     }
 
@@ -262,7 +261,7 @@ void ContentComp::changeListenerCallback(juce::ChangeBroadcaster* source)
     {
         repaint();
     }
-    // The controls changed above repaint themselves. The whole panel used to be
-    // repainted on every notice: about a hundred full redraws an upload, each
-    // holding up the upload thread's next lock of the message thread.
+    // The controls changed above repaint themselves; a whole-panel repaint on
+    // every notice would hold up the upload thread's next lock of the message
+    // thread.
 }
