@@ -21,7 +21,7 @@ class Gallery
 public:
     Gallery() : image(juce::Image::ARGB, imageWidth, imageHeight, true), g(image)
     {
-        g.fillAll(juce::Colour(0xFFEFF2F3));
+        g.fillAll(juce::Colour(TitleColourWindow::windowBackground));
     }
 
     juce::Image render()
@@ -292,8 +292,9 @@ private:
     void titleBars(int x, int y)
     {
         caption(x, y, "Title bars (inactive): buttons right, left, full-screen symbol; a framework window");
-        TitleColourWindow window("Davirodir - Zodeduri firmware 1.2 rev 3", juce::Colour(0xFFEFF2F3),
-                                 juce::Colour(0xFF3273A1), juce::DocumentWindow::allButtons, false);
+        TitleColourWindow window(
+            "Davirodir - Zodeduri firmware 1.2 rev 3", juce::Colour(TitleColourWindow::windowBackground),
+            juce::Colour(TitleColourWindow::windowTitleBar), juce::DocumentWindow::allButtons, false);
         window.setLookAndFeel(&lnf);
         window.setUsingNativeTitleBar(false);
         window.setTitleBarHeight(24);

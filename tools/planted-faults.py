@@ -2,6 +2,11 @@
 """Plants known faults one at a time and checks that the suite notices each.
 
     tools/planted-faults.py [--list] [NAME ...]
+    tools/planted-faults.py --check-armed
+
+--check-armed only checks, in the tree itself, that every fault's text is
+still found exactly once, so that a refactoring cannot disarm a fault
+unnoticed; the quick suite runs it (test planted_faults_armed).
 
 Works on a copy of the checkout (build-faults/ in the repository, left for
 the next run), so the tree you work in is never touched. For each fault it
@@ -176,7 +181,27 @@ def plant(path, swaps):
     return original
 
 
+def disarmed(root):
+    """Names of the faults whose text is no longer found once, in order, under root."""
+    names = []
+    for name, file, swaps, *_ in FAULTS:
+        path = root / file
+        text = path.read_text() if path.exists() else ""
+        for old, new in swaps:
+            if text.count(old) != 1:
+                names.append(f"{name} ({file}: {old.splitlines()[0][:60]!r})")
+                break
+            text = text.replace(old, new)
+    return names
+
+
 def main(argv):
+    if "--check-armed" in argv:
+        gone = disarmed(ROOT)
+        for name in gone:
+            print(f"no longer applies: {name}", file=sys.stderr)
+        print(f"{len(FAULTS) - len(gone)} of {len(FAULTS)} planted faults still apply")
+        return 2 if gone else 0
     if "--list" in argv:
         for name, *_ in FAULTS:
             print(name)

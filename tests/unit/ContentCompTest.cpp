@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -58,7 +59,8 @@ protected:
                 {
                     lastQuitStatus = status;
                     ++quitRequests;
-                }};
+                },
+                progressLines};
     }
 
     void holdClockCalls(std::function<bool(int ms)> holds) { clock.holdWhile(std::move(holds)); }
@@ -90,6 +92,7 @@ protected:
     std::atomic<int> lastQuitStatus{-1};
     std::atomic<int> quitRequests{0};
     std::vector<testsupport::AlertRecorder::Alert>& alerts = recorder.alerts;
+    std::ostringstream progressLines;
     std::unique_ptr<ContentComp> panel;
 };
 

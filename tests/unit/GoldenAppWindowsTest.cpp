@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -76,7 +78,8 @@ protected:
 
     MainWindow& open(const juce::String& commandLine)
     {
-        window = std::make_unique<MainWindow>(commandLine, Services{ports, clock, recorder, [](int) {}});
+        window = std::make_unique<MainWindow>(commandLine,
+                                              Services{ports, clock, recorder, [](int) {}, progressLines});
         return *window;
     }
 
@@ -112,6 +115,7 @@ protected:
     SysexUploadSimulatedClock clock;
     testsupport::AlertRecorder recorder;
     testsupport::TemporaryDirectory dir;
+    std::ostringstream progressLines;
     std::unique_ptr<MainWindow> window;
 };
 

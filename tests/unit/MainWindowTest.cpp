@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -45,7 +47,8 @@ protected:
                                                                         threadRanAtQuit = threadRunning();
                                                                         quitStatus = status;
                                                                         ++quits;
-                                                                    }});
+                                                                    },
+                                                                    progressLines});
         return *window;
     }
 
@@ -65,6 +68,7 @@ protected:
     std::atomic<bool> threadRanAtQuit{false};
     std::atomic<int> quitStatus{-1};
     std::atomic<int> quits{0};
+    std::ostringstream progressLines;
     std::unique_ptr<MainWindow> window;
 };
 
