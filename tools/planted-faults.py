@@ -31,7 +31,7 @@ WORK = ROOT / "build-faults"
 SRC = WORK / "src"
 BUILD = SRC / "build"
 
-UNIT = ["-L", "unit"]
+UNIT = ["-L", "unit|gui|golden"]
 E2E_BLANKS = ["-R", "AFilePathWithBlanksArrivesWholeThroughTheRealExecutable"]
 
 TEMPLATE = "look/TemplateLookAndFeel.cpp"
@@ -149,7 +149,7 @@ def build():
     if not (BUILD / "CMakeCache.txt").exists():
         run(["cmake", "-S", str(SRC), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
             check=True, stdout=subprocess.DEVNULL)
-    return run(["cmake", "--build", str(BUILD), "--target", "davirodir_tests", "davirodir_e2e_tests",
+    return run(["cmake", "--build", str(BUILD), "--target", "davirodir_unit_tests", "davirodir_gui_tests", "davirodir_golden_tests", "davirodir_e2e_tests",
                 "Davirodir"], capture_output=True).returncode == 0
 
 

@@ -6,6 +6,7 @@
 
 #include "SysexUploadSimulatedClock.h"
 #include "TestSupport.h"
+#include "VirtualPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@
 
 namespace
 {
-/** Virtual outputs of these names, without wire time. */
-VirtualMidiPortLayer::Options outputsNamed(juce::StringArray names, int stallFrom = 0)
-{
-    VirtualMidiPortLayer::Options options;
-    options.outputNames = std::move(names);
-    options.bitsPerSecond = 0;
-    options.stallFrom = stallFrom;
-    return options;
-}
-
 /** The real main window in this process, over virtual ports and a clock
     whose time passes at once unless held. */
 class MainWindowTest : public ::testing::Test
@@ -62,7 +53,7 @@ protected:
         panel.getUpdateButton().triggerClick();
     }
 
-    VirtualMidiPortLayer ports{outputsNamed({"Port A"})};
+    VirtualMidiPortLayer ports{testsupport::virtualPorts({"Port A"})};
     SysexUploadSimulatedClock clock;
     testsupport::AlertRecorder recorder;
     std::atomic<bool> threadRanAtQuit{false};
@@ -119,7 +110,7 @@ TEST_F(MainWindowTest, CloseCutsAStalledSendShortThenQuits)
     for (const auto& c : {Case{"", 0}, Case{"--autoupdate", 2}})
     {
         SCOPED_TRACE(c.commandLine);
-        VirtualMidiPortLayer stalling{outputsNamed({"Port A"}, 3)};
+        VirtualMidiPortLayer stalling{testsupport::stallingFrom(testsupport::virtualPorts({"Port A"}), 3)};
         quits = 0;
         auto& w = open(stalling, c.commandLine);
         if (juce::String(c.commandLine).isEmpty())

@@ -7,6 +7,7 @@
 
 #include "SysexUploadSimulatedClock.h"
 #include "TestSupport.h"
+#include "VirtualPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -22,17 +23,6 @@ namespace
 {
 const juce::Colour connectedLook(126, 191, 126);
 const juce::Colour notConnectedLook(255, 126, 126);
-
-/** Virtual outputs without wire time, sends failing or stalling from a given one. */
-VirtualMidiPortLayer::Options outputsNamed(juce::StringArray names, int failFrom = 0, int stallFrom = 0)
-{
-    VirtualMidiPortLayer::Options options;
-    options.outputNames = std::move(names);
-    options.bitsPerSecond = 0;
-    options.failFrom = failFrom;
-    options.stallFrom = stallFrom;
-    return options;
-}
 
 /** A panel over virtual ports "Port A", "Port B" and a broken "Port C", with
     alerts and quit requests recorded. */
@@ -86,7 +76,7 @@ protected:
     juce::String caption() { return panel->getProgressLabel().getText(); }
     bool threadRunning() { return panel->getProtocol()->isThreadRunning(); }
 
-    VirtualMidiPortLayer ports{outputsNamed({"Port A", "Port B", "!Port C"})};
+    VirtualMidiPortLayer ports{testsupport::virtualPorts({"Port A", "Port B", "!Port C"})};
     SysexUploadSimulatedClock clock;
     testsupport::AlertRecorder recorder;
     std::atomic<int> lastQuitStatus{-1};
@@ -351,7 +341,7 @@ TEST_F(PanelTest, ADamagedImageGivesTheControlsBackWithoutReselecting)
 
 TEST_F(PanelTest, AFailedSendSaysSoAndGivesTheControlsBack)
 {
-    VirtualMidiPortLayer failing{outputsNamed({"Port A"}, 2)};
+    VirtualMidiPortLayer failing{testsupport::failingFrom(testsupport::virtualPorts({"Port A"}), 2)};
     panel = std::make_unique<ContentComp>(nullptr, "", services(failing));
     panel->setSize(650, 370);
     panel->getInterface().selectOutputById(1);
@@ -386,7 +376,7 @@ TEST_F(PanelTest, AMissingFileKeepsTheBuiltInImageAndItsText)
 
 TEST_F(PanelTest, DestroyingThePanelMidUploadEndsTheThreadFirstAndResetsTheLook)
 {
-    VirtualMidiPortLayer stalling{outputsNamed({"Port A"}, 0, 3)};
+    VirtualMidiPortLayer stalling{testsupport::stallingFrom(testsupport::virtualPorts({"Port A"}), 3)};
     panel = std::make_unique<ContentComp>(nullptr, "", services(stalling));
     const auto* look = &panel->getLookAndFeel();
     panel->getInterface().selectOutputById(1);

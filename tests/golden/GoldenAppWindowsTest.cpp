@@ -5,6 +5,7 @@
 #include "GoldenImage.h"
 #include "SysexUploadSimulatedClock.h"
 #include "TestSupport.h"
+#include "VirtualPorts.h"
 #include "app/ContentComp.h"
 #include "app/MainWindow.h"
 #include "device/InterfaceBaseClass.h"
@@ -22,16 +23,6 @@
 
 namespace
 {
-/** Virtual outputs of these names, without wire time. */
-VirtualMidiPortLayer::Options outputsNamed(juce::StringArray names, int stallFrom = 0)
-{
-    VirtualMidiPortLayer::Options options;
-    options.outputNames = std::move(names);
-    options.bitsPerSecond = 0;
-    options.stallFrom = stallFrom;
-    return options;
-}
-
 bool samePixels(const juce::Image& a, const juce::Image& b)
 {
     if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
@@ -111,7 +102,7 @@ protected:
         EXPECT_TRUE(GoldenImage::matches("app/" + name, picture));
     }
 
-    VirtualMidiPortLayer ports{outputsNamed({"Port A", "Port B"})};
+    VirtualMidiPortLayer ports{testsupport::virtualPorts({"Port A", "Port B"})};
     SysexUploadSimulatedClock clock;
     testsupport::AlertRecorder recorder;
     testsupport::TemporaryDirectory dir;
