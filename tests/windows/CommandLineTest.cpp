@@ -51,7 +51,9 @@ TEST_P(Switches, AnswerThroughAPipeWithZeroAndNoWindow)
     EXPECT_EQ(windowsSeen, 0) << "a window opened";
     EXPECT_TRUE(run.out.startsWith(c.startOfText)) << run.out;
     if (c.wholeText != nullptr)
+    {
         EXPECT_EQ(run.out, juce::String(c.wholeText));
+    }
 }
 
 const SwitchCase switches[] = {
