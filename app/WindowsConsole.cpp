@@ -1,7 +1,5 @@
 #include "app/WindowsConsole.h"
 
-#ifdef _WIN32
-
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -75,17 +73,3 @@ std::vector<std::string> argumentsAfterProgram()
     return arguments;
 }
 } // namespace windowsconsole
-
-#else
-
-namespace windowsconsole
-{
-void reachCaller() {}
-
-std::vector<std::string> argumentsAfterProgram()
-{
-    return {};
-}
-} // namespace windowsconsole
-
-#endif

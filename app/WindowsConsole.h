@@ -8,13 +8,13 @@
     started from Explorer); a pipe its caller gave it is used as it is, and
     only a stream with no valid handle is pointed at the console of the
     program that started it (AttachConsole(ATTACH_PARENT_PROCESS)), if any.
-    Does nothing elsewhere. */
+    Windows only. */
 namespace windowsconsole
 {
 /** Call before anything is printed. */
 void reachCaller();
 
 /** The arguments after the program's path, from the UTF-16 command line, in
-    UTF-8. Empty elsewhere. */
+    UTF-8. */
 std::vector<std::string> argumentsAfterProgram();
 } // namespace windowsconsole

@@ -1,7 +1,5 @@
 #include "device/system/WinmmMidiOutputPort.h"
 
-#if JUCE_WINDOWS
-
 #include "device/system/SysexPacing.h"
 
 #ifndef NOMINMAX
@@ -238,5 +236,3 @@ void WinmmMidiOutputPort::cancelStalledSend()
     cancelled = true;
     cancelSignal.notify_all();
 }
-
-#endif
