@@ -416,6 +416,19 @@ protected:
         return *panel;
     }
 
+    /** "Zodeduri MIDI" plugged in, chosen and updated, the run held in the
+        pause after its first message with the interface disabled. */
+    void startUpdateHeldAfterTheFirstMessage()
+    {
+        plug("Zodeduri MIDI\n");
+        holdClockCalls([first = true](int ms) mutable { return ms == 300 && std::exchange(first, false); });
+        auto& p = makeHotPlugPanel();
+        selector().setSelectedId(1);
+        ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
+        p.getUpdateButton().triggerClick();
+        ASSERT_TRUE(waitFor([&] { return clock.heldNow() == 1; }));
+    }
+
     std::vector<juce::String> items()
     {
         std::vector<juce::String> texts;
@@ -475,14 +488,7 @@ TEST_F(HotPlugTest, TheChosenPortPulledOutShowsDisconnectedAndDisablesTheButton)
 
 TEST_F(HotPlugTest, APortPluggedInDuringAnUploadAppearsOnlyAfterIt)
 {
-    plug("Zodeduri MIDI\n");
-    holdClockCalls([first = true](int ms) mutable { return ms == 300 && std::exchange(first, false); });
-    auto& p = makeHotPlugPanel();
-    selector().setSelectedId(1);
-    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
-    p.getUpdateButton().triggerClick();
-    // Held in the pause after the first message, the interface disabled.
-    ASSERT_TRUE(waitFor([&] { return clock.heldNow() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(startUpdateHeldAfterTheFirstMessage());
 
     plug("Zodeduri MIDI\nLate Port\n");
     testsupport::runMessageLoopFor(1500);
@@ -496,13 +502,7 @@ TEST_F(HotPlugTest, APortPluggedInDuringAnUploadAppearsOnlyAfterIt)
 
 TEST_F(HotPlugTest, APortPulledOutMidUploadFailsTheSendAndSaysSo)
 {
-    plug("Zodeduri MIDI\n");
-    holdClockCalls([first = true](int ms) mutable { return ms == 300 && std::exchange(first, false); });
-    auto& p = makeHotPlugPanel();
-    selector().setSelectedId(1);
-    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
-    p.getUpdateButton().triggerClick();
-    ASSERT_TRUE(waitFor([&] { return clock.heldNow() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(startUpdateHeldAfterTheFirstMessage());
 
     plug("");
     clock.letGo();
@@ -513,7 +513,7 @@ TEST_F(HotPlugTest, APortPulledOutMidUploadFailsTheSendAndSaysSo)
     EXPECT_EQ(plugged->getSentMessages(0).size(), 1u);
     // Idle again: the selector follows the system and shows the port gone.
     ASSERT_TRUE(waitFor([&] { return selector().getText() == "(Disconnected)"; }, 5000));
-    ASSERT_TRUE(waitFor([&] { return !p.getUpdateButton().isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { return !panel->getUpdateButton().isEnabled(); }));
 }
 } // namespace
 
