@@ -15,6 +15,16 @@ OVERRUN = "MIDI output buffer overrun"
 MIN_GAP_S = 0.25
 CLOSE_LIMIT_S = 5.0
 UNPLUG_LIMIT_S = 5.0
+# The slow interface logs when each byte left its wire, not when a read brought it.
+SLOW_MIN_GAP_S = 0.29
+WIRE_S = 0.00032
+# A stalled send must wait rather than fail at once, and give up by itself
+# (the updater allows about 30 s without progress).
+STALL_WAIT_MIN_S = 20.0
+STALL_WAIT_MAX_S = 120.0
+# Bytes the computer can hold for a stalled interface (the rawmidi buffer, the
+# driver's transfers in flight): a progress line may count these as sent, no more.
+HOST_HOLDS = 8192
 # The update button is drawn green or red under a glass gradient, paler when
 # disabled: the channel that names the colour leads the other by about 48.
 COLOUR_LEAD = 24
@@ -36,6 +46,8 @@ IMAGES = {
     "message-104000.syx": message(0, 104000),
     # Short, for the cases that run through the window.
     "messages-3x40.syx": message(0, 40) + message(1, 40) + message(2, 40),
+    # Long enough through the slow interface to unplug it part way.
+    "messages-3x2000.syx": message(0, 2000) + message(1, 2000) + message(2, 2000),
 }
 
 # case: (image, what the case does)
@@ -49,6 +61,12 @@ CASES = {
     "unplug_mid_upload": ("messages-16165.syx", "unplug"),
     "hotplug_appears": ("messages-3x40.syx", "appears"),
     "hotplug_disappears": ("messages-3x40.syx", "disappears"),
+    # Through the FunctionFS interface, which takes data like hardware.
+    "slow_builtin_image": ("builtin", "slow_finish"),
+    "slow_stall_gives_up": ("messages-16165.syx", "stall"),
+    "slow_stall_close": ("messages-16165.syx", "stall_close"),
+    "slow_unplug_replug": ("messages-3x2000.syx", "replug"),
+    "slow_rebind": ("messages-3x40.syx", "rebind"),
 }
 
 # The update button in the hotplug cases' screenshots, by action: (step, the
@@ -96,10 +114,11 @@ def arrivals(log_path):
     return reads
 
 
-def time_of_byte(reads, index):
+def time_of_byte(reads, index, spacing=0.0):
+    """spacing: seconds between the bytes of one line (the slow interface's wire)."""
     for at, offset, count in reads:
         if offset <= index < offset + count:
-            return at
+            return at + (index - offset) * spacing
     return None
 
 
@@ -143,6 +162,54 @@ def ended_after(result, key_from):
     return seconds(result, key_from, "exited_at" if "exited_at" in result else "ended")
 
 
+def short_pauses(reads, sent, min_gap, spacing=0.0):
+    """The pauses at the device shorter than min_gap, as texts."""
+    short = []
+    for n, end in enumerate(message_ends(sent)[:-1]):
+        gap = time_of_byte(reads, end + 1, spacing) - time_of_byte(reads, end, spacing)
+        if gap < min_gap:
+            short.append(f"{gap * 1000:.0f} ms after message {n + 1}")
+    return short
+
+
+def progress_lines(results, case):
+    """(event, fields) of the updater's progress lines in app.log."""
+    lines = []
+    path = os.path.join(results, case, "app.log")
+    if os.path.exists(path):
+        for line in open(path, encoding="utf-8", errors="replace"):
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] in ("start", "progress", "end") and len(fields) >= 5:
+                lines.append((fields[0], fields[1:]))
+    return lines
+
+
+def device_events(results, case):
+    """(time, event, wire offset) of the slow interface's plug events."""
+    path = os.path.join(results, case, "events.txt")
+    if not os.path.exists(path):
+        return []
+    return [(float(a), e, int(o)) for a, e, o in (line.split("\t") for line in open(path, encoding="utf-8"))]
+
+
+def check_stalled(result, results, case, sent, got):
+    """What every case with a stalled interface must show."""
+    faults = []
+    taken = int(result.get("device_taken") or 0)
+    if result.get("device_stalled") != "1":
+        faults.append("the interface never stopped taking data (a fault of the rig)")
+    if sent[: len(got)] != got or len(got) >= len(sent):
+        faults.append(f"the device got {len(got)} bytes, which are not the start of the image cut short")
+    lines = progress_lines(results, case)
+    claimed = max((int(fields[1]) for event, fields in lines if event != "start"), default=0)
+    if claimed > taken + HOST_HOLDS:
+        faults.append(f"the progress lines counted {claimed} bytes as sent; the interface took {taken} "
+                      f"and the computer holds at most {HOST_HOLDS} more")
+    if any(event == "end" and "completed" in fields for event, fields in lines):
+        faults.append("the run ended 'completed'")
+    return faults
+
+
 def check_identical(got, sent):
     if got == sent:
         return []
@@ -174,15 +241,70 @@ def check(results, images, case):
             faults.append(f"{count} '{OVERRUN}' lines in the kernel log")
         if got == sent:
             reads = arrivals(os.path.join(results, case, "received.log"))
-            ends = message_ends(sent)
-            short = []
-            for n, end in enumerate(ends[:-1]):
-                gap = time_of_byte(reads, end + 1) - time_of_byte(reads, end)
-                if gap < MIN_GAP_S:
-                    short.append(f"{gap * 1000:.0f} ms after message {n + 1}")
+            short = short_pauses(reads, sent, MIN_GAP_S)
             if short:
-                faults.append(f"{len(short)} of {len(ends) - 1} pauses shorter than {MIN_GAP_S * 1000:.0f} ms: "
-                              + ", ".join(short[:5]))
+                faults.append(f"{len(short)} of {len(message_ends(sent)) - 1} pauses shorter than "
+                              f"{MIN_GAP_S * 1000:.0f} ms: " + ", ".join(short[:5]))
+    elif action == "slow_finish":
+        if status != "0":
+            faults.append(f"exit status {status}, expected 0")
+        faults += check_identical(got, sent)
+        count = overruns(results, case)
+        if count:
+            faults.append(f"{count} '{OVERRUN}' lines in the kernel log")
+        if result.get("device_dropped") != "0":
+            faults.append(f"the interface dropped {result.get('device_dropped')} bytes (a fault of the rig)")
+        if got == sent:
+            reads = arrivals(os.path.join(results, case, "received.log"))
+            short = short_pauses(reads, sent, SLOW_MIN_GAP_S, WIRE_S)
+            if short:
+                faults.append(f"{len(short)} of {len(message_ends(sent)) - 1} pauses at the device shorter than "
+                              f"{SLOW_MIN_GAP_S * 1000:.0f} ms: " + ", ".join(short[:5]))
+    elif action == "stall":
+        faults += check_stalled(result, results, case, sent, got)
+        if status == "killed":
+            faults.append("the updater never gave up on the stalled interface; killed")
+        elif status != "3":
+            faults.append(f"exit status {status}, expected 3 (the send made no progress)")
+        reads = arrivals(os.path.join(results, case, "received.log"))
+        if not reads:
+            faults.append("nothing reached the device")
+        elif status != "killed":
+            last = reads[-1][0] + (reads[-1][2] - 1) * WIRE_S
+            waited = float(result.get("exited_at", result.get("ended"))) - last
+            if not STALL_WAIT_MIN_S <= waited <= STALL_WAIT_MAX_S:
+                faults.append(f"the updater ended {waited:.1f} s after the interface stopped taking data "
+                              f"(expected {STALL_WAIT_MIN_S:.0f} to {STALL_WAIT_MAX_S:.0f} s)")
+    elif action == "stall_close":
+        faults += check_stalled(result, results, case, sent, got)
+        took = ended_after(result, "action_at")
+        if "action_at" not in result:
+            faults.append("the interface never stalled, so the window was not closed")
+        elif status == "killed":
+            faults.append("the updater was still running long after its window was closed")
+        elif took > CLOSE_LIMIT_S:
+            faults.append(f"the updater ended {took:.1f} s after its window was closed (at most {CLOSE_LIMIT_S:.0f} s)")
+        if status not in ("2", "killed"):
+            faults.append(f"exit status {status}, expected 2 (closed before the whole image was sent)")
+    elif action in ("replug", "rebind"):
+        if status != "running":
+            faults.append(f"the updater ended (status {status}) while it should have kept running")
+        count = overruns(results, case)
+        if count:
+            faults.append(f"{count} '{OVERRUN}' lines in the kernel log")
+        if action == "rebind":
+            if result.get("port_replugged") == result.get("port"):
+                faults.append(f"the port came back at the same address {result.get('port')} (a fault of the rig)")
+            faults += [f"after the port was replaced, {fault}" for fault in check_identical(got, sent)]
+        else:
+            cuts = [offset for _, event, offset in device_events(results, case) if event == "disable"]
+            if "action_at" not in result or not cuts:
+                faults.append("the interface was never taken off the bus")
+            else:
+                broken, after = got[: cuts[-1]], got[cuts[-1]:]
+                if sent[: len(broken)] != broken or not 0 < len(broken) < len(sent):
+                    faults.append(f"before the unplug the device got {len(broken)} bytes, not the start of the image")
+                faults += [f"after the replug, {fault}" for fault in check_identical(after, sent)]
     elif action == "close":
         took = ended_after(result, "action_at")
         if "action_at" not in result:
@@ -250,8 +372,11 @@ def table(results, images):
         if action in BUTTON_STEPS:
             arrived += "; button " + ", ".join(
                 f"{step} {button_colour(result, step)}" for step, _, _ in BUTTON_STEPS[action])
+        if "device_taken" in result:
+            arrived += (f"; interface took {result.get('device_taken')}, dropped {result.get('device_dropped')}, "
+                        f"stalled {result.get('device_stalled')}")
         note = ""
-        if action in ("close", "unplug") and "action_at" in result:
+        if action in ("close", "unplug", "stall_close") and "action_at" in result:
             note = f", ended {ended_after(result, 'action_at'):.1f} s after the {action}"
         print(f"| {case} | {len(sent)} B | {arrived} | {result.get('status')}{note} | "
               f"{overruns(results, case)} | {seconds(result, 'started', 'ended'):.1f} s |")
