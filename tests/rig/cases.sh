@@ -17,6 +17,8 @@ set -euo pipefail
 . "$RIG_DIR/guest/gadget.sh"
 # shellcheck disable=SC1091
 . "$RIG_DIR/guest/ffs-device.sh"
+# shellcheck disable=SC1091
+. "$RIG_DIR/guest/ffs-check.sh"
 recorder=$RIG_WORK/bin/midirecord
 app_pid=
 rec_pid=
@@ -511,12 +513,26 @@ run_slow_case() { # name, image or "builtin", action, seconds allowed, device fl
     echo "$name: $(tr '\n' ' ' <"$result")"
 }
 
+usb_audio=/sys/bus/usb/drivers/snd-usb-audio
+
+# The first interface (n-1:1.0) of the USB device whose product is $1.
+usb_interface() { # product
+    local usb
+    for usb in /sys/bus/usb/devices/*; do
+        if [ "$(cat "$usb/product" 2>/dev/null)" = "$1" ]; then
+            echo "$(basename "$usb"):1.0"
+            return 0
+        fi
+    done
+    return 1
+}
+
 # Through the window (no --autoupdate), the interface chosen in the selector:
 #   replug  update; taken off the bus at about 30 % of the image, plugged in
 #           again, chosen again, update: the whole image must follow the broken part
-#   rebind  the computer's driver let go of the interface and took it again at
+#   rebind  the computer's driver lets go of the interface and takes it again at
 #           once (what a USB reset does to snd-usb-audio): the port goes and comes
-#           back under the same name with a new client number, faster than the
+#           back under the same name at a new client number, faster than the
 #           updater looks at the list; then update: the image must arrive
 run_slow_window_case() { # name, image, action, device flags
     local name=$1 image=$2 action=$3 flags=${4//,/ }
@@ -526,6 +542,11 @@ run_slow_window_case() { # name, image, action, device flags
     size=$(stat -c %s "$RIG_IMAGES/$image")
     echo "== $name: $image, $action, device $flags"
     dmesg -C
+    if [ "$action" = rebind ]; then
+        # The slow interface takes the Zodeduri card's number (see below).
+        echo "$(usb_interface Zodeduri)" >"$usb_audio/unbind"
+        wait_port_gone 30 || return 1
+    fi
     # shellcheck disable=SC2086 # the device's flags
     ffs_start "$dev" $flags || return 1
     {
@@ -573,20 +594,19 @@ run_slow_window_case() { # name, image, action, device flags
         fi
         ;;
     rebind)
-        local usb interface card
-        for usb in /sys/bus/usb/devices/*; do
-            [ "$(cat "$usb/product" 2>/dev/null)" = "$FFS_NAME" ] && break
-        done
-        interface=$(basename "$usb"):1.0
-        card=$(awk -v name="$FFS_NAME" 'index($0, name) && /^ *[0-9]+ \[/ { print $1; exit }' /proc/asound/cards)
-        # Held open, the old card keeps its number, so the new one gets another.
-        exec 7</dev/snd/controlC"$card"
+        local slow zodeduri
+        slow=$(usb_interface "$FFS_NAME")
+        zodeduri=$(usb_interface Zodeduri)
+        # A card number is free again once its card is disconnected, and the
+        # client number follows the card's: the other interface's card takes the
+        # number in between, so the port comes back at another address. Three
+        # writes, no process started: the port is back within the updater's look.
         echo "rebind_at=$(now)" >>"$result"
-        echo "$interface" >/sys/bus/usb/drivers/snd-usb-audio/unbind
-        echo "$interface" >/sys/bus/usb/drivers/snd-usb-audio/bind
-        rig_wait_port 10 "$FFS_NAME" || return 1
+        echo "$slow" >"$usb_audio/unbind"
+        echo "$zodeduri" >"$usb_audio/bind"
+        echo "$slow" >"$usb_audio/bind"
         echo "port_back_at=$(now)" >>"$result"
-        exec 7<&-
+        rig_wait_port 10 "$FFS_NAME" || return 1
         echo "port_replugged=$(rig_port "$FFS_NAME")" >>"$result"
         sleep 2 # the updater looks twice a second
         echo "update_at=$(now)" >>"$result"
@@ -645,6 +665,11 @@ for c in "${cases[@]}"; do
         kill -KILL "$app_pid" "$rec_pid" 2>/dev/null || true
     fi
 done
+# The slow interface's own modes, with amidi, before the updater meets it.
+if selected slow_device_modes; then
+    dmesg -C
+    ffs_check "$RIG_OUT/slow_device_modes" || echo "rig: case slow_device_modes could not run"
+fi
 for c in "${slow_cases[@]}"; do
     # shellcheck disable=SC2086 # one case's fields
     set -- $c

@@ -62,6 +62,7 @@ CASES = {
     "hotplug_appears": ("messages-3x40.syx", "appears"),
     "hotplug_disappears": ("messages-3x40.syx", "disappears"),
     # Through the FunctionFS interface, which takes data like hardware.
+    "slow_device_modes": ("builtin", "modes"),
     "slow_builtin_image": ("builtin", "slow_finish"),
     "slow_stall_gives_up": ("messages-16165.syx", "stall"),
     "slow_stall_close": ("messages-16165.syx", "stall_close"),
@@ -217,11 +218,64 @@ def check_identical(got, sent):
     return [f"the device got {len(got)} bytes of the {len(sent)} sent; first difference at byte {same}"]
 
 
+# amidi's 20000 bytes through a 64-byte interface: the kernel takes at most its
+# 4096-byte buffer and a few packets at once, so a sender held back by flow
+# control needs the wire time of the rest.
+MODES_SIZE = 20000
+MODES_HELD_BACK_S = 4.0
+
+
+def check_modes(results, case):
+    """The slow interface's modes with amidi (guest/ffs-check.sh)."""
+    result = load_result(results, case)
+    if result is None:
+        return [f"no result for {case} in {results}: the rig did not run it (see the rig_run test's output)"]
+    folder = os.path.join(results, case)
+    sent = read(os.path.join(folder, "data.syx"))
+    faults = []
+
+    def got(name):
+        path = os.path.join(folder, name)
+        return read(path) if os.path.exists(path) else b""
+
+    def number(key, kind=int):
+        try:
+            return kind(result.get(key, ""))
+        except ValueError:
+            return None
+
+    if len(sent) != MODES_SIZE:
+        faults.append(f"data.syx holds {len(sent)} bytes, not {MODES_SIZE}")
+    faults += [f"drain: {f}" for f in check_identical(got("drain.syx"), sent)]
+    if result.get("drain_amidi_status") != "0":
+        faults.append(f"drain: amidi ended with status {result.get('drain_amidi_status')}")
+    held = number("drain_amidi_s", float)
+    if held is None or held < MODES_HELD_BACK_S:
+        faults.append(f"drain: amidi was done after {held} s: the computer was not held back "
+                      f"(at least {MODES_HELD_BACK_S} s)")
+    stalled = got("stall.syx")
+    if result.get("stall_amidi_status") != "124":
+        faults.append(f"stall: amidi ended by itself (status {result.get('stall_amidi_status')}) "
+                      "instead of waiting for the stalled interface")
+    if result.get("stall_stalled") != "1" or not 2000 <= len(stalled) <= 2000 + 48 or sent[: len(stalled)] != stalled:
+        faults.append(f"stall: the interface let out {len(stalled)} bytes (stalled {result.get('stall_stalled')}); "
+                      "expected the first 2000 to 2048 and a stall")
+    dropped, taken = number("drop_dropped"), number("drop_taken")
+    if not dropped or taken != MODES_SIZE or len(got("drop.syx")) + dropped != MODES_SIZE:
+        faults.append(f"drop: took {taken}, dropped {dropped}, let out {len(got('drop.syx'))}: "
+                      f"expected drops, and what went out plus the drops to make {MODES_SIZE}")
+    faults += [f"echo: {f}" for f in check_identical(got("echo.syx"), sent)]
+    faults += [f"echo, what came back: {f}" for f in check_identical(got("echo-in.syx"), sent)]
+    return faults
+
+
 def check(results, images, case):
     """Returns the faults found; none means the case passed."""
     if case not in CASES:
         return [f"no case {case}"]
     image_name, action = CASES[case]
+    if action == "modes":
+        return check_modes(results, case)
     result = load_result(results, case)
     if result is None:
         return [f"no result for {case} in {results}: the rig did not run it (see the rig_run test's output)"]
@@ -360,6 +414,10 @@ def table(results, images):
     print("| case | sent | arrived at the device | exit status | overrun lines | run time |")
     print("|---|---|---|---|---|---|")
     for case, (image_name, action) in CASES.items():
+        if action == "modes":
+            faults = check_modes(results, case)
+            print(f"| {case} | amidi, 20000 B per mode | {'; '.join(faults) or 'all modes as expected'} | | | |")
+            continue
         result = load_result(results, case)
         if result is None:
             print(f"| {case} | | not run | | | |")

@@ -1,52 +1,67 @@
 #!/usr/bin/env bash
-# Guest script: proves the FunctionFS device on its own with amidi (no updater).
-#   tools/usb-midi-vm/run.sh tools/usb-midi-vm/guest/ffs-check.sh 900
-# Each mode gets a fresh device; results in $RIG_OUT/ffs-check/.
-set -uo pipefail
-. "$RIG_DIR/guest/gadget.sh"
-. "$RIG_DIR/guest/ffs-device.sh"
-dir=$RIG_OUT/ffs-check
-mkdir -p "$dir"
-python3 - "$dir/data.syx" <<'PY'
-import sys
-data = bytes([0xF0, 0x7D, 0]) + bytes(i & 0x7F for i in range(19996)) + b"\xF7"
-open(sys.argv[1], "wb").write(data)
-PY
-now() { cut -d' ' -f1 /proc/uptime; }
+# Proves the FunctionFS interface on its own with amidi (no updater): each mode
+# gets a fresh device and the same 20000-byte SysEx through hw:<card>,0.
+#   tools/usb-midi-vm/run.sh tools/usb-midi-vm/guest/ffs-check.sh 600
+# or, sourced after ffs-device.sh, ffs_check <dir>. Leaves in <dir> data.syx,
+# <mode>.syx/.log/.events, echo-in.syx (what came back) and result (key=value:
+# <mode>_amidi_status, <mode>_amidi_s, <mode>_bytes, _taken, _dropped, _stalled);
+# tests/rig/rig.py checks them as the case slow_device_modes.
 
-run_mode() { # name, seconds to let amidi run, ffsmidi flags...
-    local name=$1 limit=$2
-    shift 2
-    echo "== $name: $*"
-    ffs_start "/tmp/$name" "$@" || return 1
-    local card
+ffs_check_mode() { # dir, mode, seconds amidi may run, ffsmidi flags...
+    local dir=$1 mode=$2 limit=$3
+    shift 3
+    echo "== ffs_check $mode: $*"
+    ffs_start "/tmp/ffs-$mode" "$@" || return 1
+    local card echo_pid=
     card=$(ffs_card)
-    cat /proc/asound/cards
-    grep -A3 "$FFS_NAME" /proc/asound/seq/clients
-    if [[ " $* " == *" --echo "* ]]; then
-        amidi -p "$card" -r "$dir/$name-in.syx" -t 4 &
+    if [ "$mode" = echo ]; then
+        amidi -p "$card" -r "$dir/echo-in.syx" -t 4 &
         echo_pid=$!
         sleep 1
     fi
-    local t0 t1 status
-    t0=$(now)
-    timeout "$limit" amidi -p "$card" -s "$dir/data.syx"
-    status=$?
-    t1=$(now)
-    echo "$name: amidi status $status after $(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }') s"
-    [ -n "${echo_pid:-}" ] && wait "$echo_pid"
-    echo_pid=
-    sleep 2
-    ffs_stop
-    cp "/tmp/$name".{syx,log,events,out} "$dir/" 2>/dev/null
-    cmp "$dir/data.syx" "/tmp/$name.syx" && echo "$name: identical"
-    echo "$name: received $(stat -c %s "/tmp/$name.syx") B"
-    dmesg | tail -5
+    local t0 t1 status=0 _
+    read -r t0 _ </proc/uptime
+    timeout "$limit" amidi -p "$card" -s "$dir/data.syx" || status=$?
+    read -r t1 _ </proc/uptime
+    [ -z "$echo_pid" ] || wait "$echo_pid"
+    sleep 1
+    ffs_stop >"/tmp/ffs-$mode.summary"
+    # "ffsmidi: bytes W taken T dropped D held H echoed E echo_lost L stalled S"
+    # shellcheck disable=SC2046 # the summary's words
+    set -- $(grep '^ffsmidi: bytes' "/tmp/ffs-$mode.summary")
+    {
+        echo "${mode}_amidi_status=$status"
+        echo "${mode}_amidi_s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')"
+        echo "${mode}_bytes=${3:-}"
+        echo "${mode}_taken=${5:-}"
+        echo "${mode}_dropped=${7:-}"
+        echo "${mode}_stalled=${15:-}"
+    } >>"$dir/result"
+    for ext in syx log events; do
+        cp "/tmp/ffs-$mode.$ext" "$dir/$mode.$ext"
+    done
+    echo "ffs_check $mode: $(grep "^${mode}_" "$dir/result" | tr '\n' ' ')"
 }
 
-run_mode drain 30 --buffer 64
-run_mode stall 8 --buffer 64 --stall-after 2000
-run_mode drop 30 --buffer 64 --drop
-run_mode echo 30 --buffer 64 --echo
-[ -f "$dir/echo-in.syx" ] && cmp "$dir/data.syx" "$dir/echo-in.syx" && echo "echo: came back identical"
-echo "ffs-check: done"
+ffs_check() { # dir
+    local dir=$1
+    mkdir -p "$dir"
+    : >"$dir/result"
+    python3 -c '
+import sys
+sys.stdout.buffer.write(bytes([0xF0, 0x7D, 0]) + bytes(i & 0x7F for i in range(19996)) + b"\xF7")
+' >"$dir/data.syx"
+    ffs_check_mode "$dir" drain 30 --buffer 64 &&
+        ffs_check_mode "$dir" stall 8 --buffer 64 --stall-after 2000 &&
+        ffs_check_mode "$dir" drop 30 --buffer 64 --drop &&
+        ffs_check_mode "$dir" echo 30 --buffer 64 --echo
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    set -uo pipefail
+    # shellcheck disable=SC1091 # the rig's own
+    . "$RIG_DIR/guest/gadget.sh"
+    # shellcheck disable=SC1091
+    . "$RIG_DIR/guest/ffs-device.sh"
+    ffs_check "$RIG_OUT/slow_device_modes"
+fi
