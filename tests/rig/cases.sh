@@ -8,6 +8,7 @@
 #                      (hotplug cases) the update button's colour at each step
 #   <step>.png         (hotplug cases) the main window at each step
 #   dmesg.txt, app.log the kernel's and the updater's messages during the case
+# The slow_ cases use the FunctionFS interface instead (see run_slow_case).
 # Takes RIG_APP (the executable), RIG_IMAGES (the images of run-cases.sh),
 # RIG_COLOUR_LEAD (rig.py's rule for a red or green button) and RIG_CASES
 # (names of the cases to run, blank-separated; default: all).
