@@ -543,11 +543,6 @@ run_slow_window_case() { # name, image, action, device flags
     size=$(stat -c %s "$RIG_IMAGES/$image")
     echo "== $name: $image, $action, device $flags"
     dmesg -C
-    if [ "$action" = rebind ]; then
-        # The slow interface takes the Zodeduri card's number (see below).
-        echo "$(usb_interface Zodeduri)" >"$usb_audio/unbind"
-        wait_port_gone 30 || return 1
-    fi
     # shellcheck disable=SC2086 # the device's flags
     ffs_start "$dev" $flags || return 1
     {
@@ -595,18 +590,29 @@ run_slow_window_case() { # name, image, action, device flags
         fi
         ;;
     rebind)
-        local slow zodeduri
+        # A card's number is free again once it is disconnected, the client
+        # number follows the card's, and a new card takes the lowest free number:
+        # with the Zodeduri card (numbered below) let go first, the port comes
+        # back at another address. Two writes, no process started: the port is
+        # away for less than the updater's half second between looks. The driver
+        # holds both of the Zodeduri device's interfaces; its card goes only
+        # once both are let go.
+        local slow zodeduri held
         slow=$(usb_interface "$FFS_NAME")
         zodeduri=$(usb_interface Zodeduri)
-        # A card number is free again once its card is disconnected, and the
-        # client number follows the card's: the other interface's card takes the
-        # number in between, so the port comes back at another address. Three
-        # writes, no process started: the port is back within the updater's look.
-        echo "rebind_at=$(now)" >>"$result"
+        for held in "$usb_audio/${zodeduri%.0}".*; do
+            basename "$held" >"$usb_audio/unbind"
+        done
+        wait_port_gone 30 || return 1
+        sleep 2 # the updater has seen the other port go
+        local t0 t1 _
+        read -r t0 _ </proc/uptime
         echo "$slow" >"$usb_audio/unbind"
-        echo "$zodeduri" >"$usb_audio/bind"
         echo "$slow" >"$usb_audio/bind"
-        echo "port_back_at=$(now)" >>"$result"
+        read -r t1 _ </proc/uptime
+        echo "rebind_at=$t0" >>"$result"
+        echo "port_back_at=$t1" >>"$result"
+        echo "$zodeduri" >"$usb_audio/bind"
         rig_wait_port 10 "$FFS_NAME" || return 1
         echo "port_replugged=$(rig_port "$FFS_NAME")" >>"$result"
         sleep 2 # the updater looks twice a second

@@ -349,7 +349,9 @@ def check(results, images, case):
         if action == "rebind":
             if result.get("port_replugged") == result.get("port"):
                 faults.append(f"the port came back at the same address {result.get('port')} (a fault of the rig)")
-            faults += [f"after the port was replaced, {fault}" for fault in check_identical(got, sent)]
+            away = seconds(result, "rebind_at", "port_back_at")
+            where = f" (the port was away {away * 1000:.0f} ms)" if away is not None else ""
+            faults += [f"after the port was replaced{where}, {fault}" for fault in check_identical(got, sent)]
         else:
             cuts = [offset for _, event, offset in device_events(results, case) if event == "disable"]
             if "action_at" not in result or not cuts:
@@ -436,6 +438,9 @@ def table(results, images):
         note = ""
         if action in ("close", "unplug", "stall_close") and "action_at" in result:
             note = f", ended {ended_after(result, 'action_at'):.1f} s after the {action}"
+        if action == "rebind" and "port_back_at" in result:
+            note = (f", port {result.get('port')} away {seconds(result, 'rebind_at', 'port_back_at') * 1000:.0f} ms, "
+                    f"back at {result.get('port_replugged')}")
         print(f"| {case} | {len(sent)} B | {arrived} | {result.get('status')}{note} | "
               f"{overruns(results, case)} | {seconds(result, 'started', 'ended'):.1f} s |")
 
