@@ -577,10 +577,13 @@ run_slow_window_case() { # name, image, action, device flags
             echo "replugged_at=$(now)" >>"$result"
             echo "port_replugged=$(rig_port "$FFS_NAME")" >>"$result"
             sleep 2 # the updater looks twice a second
+            import -window "$window" "$dir/replugged.png" || true
             local broken
             broken=$(stat -c %s "$dev.syx")
             id=$(rig_output_id "$FFS_NAME")
+            echo "output_id_replugged=$id" >>"$result"
             choose_output "$app" "$window" "$id"
+            import -window "$window" "$dir/chosen_again.png" || true
             echo "update_again_at=$(now)" >>"$result"
             click_in "$window" "$update_x" "$update_y"
             wait_for_bytes "$dev.syx" $((broken + size)) 60 ||
@@ -616,6 +619,7 @@ run_slow_window_case() { # name, image, action, device flags
         rig_wait_port 10 "$FFS_NAME" || return 1
         echo "port_replugged=$(rig_port "$FFS_NAME")" >>"$result"
         sleep 2 # the updater looks twice a second
+        import -window "$window" "$dir/replaced.png" || true
         echo "update_at=$(now)" >>"$result"
         click_in "$window" "$update_x" "$update_y"
         wait_for_bytes "$dev.syx" "$size" 30 || echo "rig: the image did not reach the device" | tee -a "$dir/app.log"
@@ -623,6 +627,7 @@ run_slow_window_case() { # name, image, action, device flags
     esac
     echo "received_at=$(now)" >>"$result"
     sleep 1 # bytes still on the wire
+    import -window "$window" "$dir/end.png" || true
     if kill -0 "$app" 2>/dev/null; then
         echo "status=running" >>"$result"
     else
