@@ -660,7 +660,7 @@ cases=(
 )
 # name              image              action  seconds allowed  device flags
 slow_cases=(
-    "slow_builtin_image builtin        finish  900 --buffer,64"
+    "slow_builtin_image builtin        finish  900 --buffer,128"
     "slow_stall_gives_up messages-16165.syx stall 150 --buffer,64,--stall-after,2048"
     "slow_stall_close   messages-16165.syx stall_close 60 --buffer,64,--stall-after,2048"
     "slow_unplug_replug messages-3x2000.syx replug - --buffer,64"

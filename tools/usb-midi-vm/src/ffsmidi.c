@@ -118,7 +118,7 @@ static unsigned char* ring;
 static long capacity, head, count; /* head: next byte to leave */
 static long long nextOut;           /* CLOCK_BOOTTIME ns the next byte leaves */
 static long taken, dropped, wireBytes, stallAfter = -1;
-static int dropMode, echoMode, stalled;
+static int dropMode, echoMode, stalled, enabled;
 static unsigned char echoQueue[ECHO_QUEUE];
 static long echoHead, echoCount, echoed, echoLost;
 static int epOut, epIn, ep0;
@@ -327,14 +327,23 @@ static void* handleEp0(void* unused)
         {
             const struct usb_functionfs_event* e = &events[i];
             pthread_mutex_lock(&lock);
-            if (e->type == FUNCTIONFS_ENABLE)
-                noteEvent("enable");
-            else if (e->type == FUNCTIONFS_DISABLE)
+            /* FunctionFS drops unread DISABLE/BIND/UNBIND events when the next of
+             * them comes, so any of them means "off the bus", and an ENABLE while
+             * on it means it was off in between. */
+            const int off = e->type == FUNCTIONFS_DISABLE || e->type == FUNCTIONFS_UNBIND
+                || e->type == FUNCTIONFS_BIND;
+            if ((off && enabled) || (e->type == FUNCTIONFS_ENABLE && enabled))
             {
                 /* Pulled off the bus: what it held is lost, as with a powered-off interface. */
                 dropped += count;
                 count = 0;
+                enabled = 0;
                 noteEvent("disable");
+            }
+            if (e->type == FUNCTIONFS_ENABLE)
+            {
+                enabled = 1;
+                noteEvent("enable");
             }
             pthread_mutex_unlock(&lock);
             if (e->type == FUNCTIONFS_SETUP)
