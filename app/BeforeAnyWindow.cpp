@@ -1,14 +1,26 @@
 #include "app/BeforeAnyWindow.h"
 
+#include "app/CommandLine.h"
 #include "app/ExitPolicy.h"
+#include "app/InterfaceCheck.h"
+#include "device/MidiPortLayer.h"
+#include "firmware/FirmwareImage.h"
+#include "upload/SysexFraming.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <thread>
 
 #if JUCE_LINUX || JUCE_BSD
 #include <dlfcn.h>
 #endif
+
+namespace
+{
+[[maybe_unused]] constexpr auto displayCheckLimit = std::chrono::seconds(4);
+}
 
 FirstArgumentSwitch firstArgumentSwitch(const std::vector<std::string>& argumentsAfterProgram)
 {
@@ -21,32 +33,47 @@ FirstArgumentSwitch firstArgumentSwitch(const std::vector<std::string>& argument
         return FirstArgumentSwitch::version;
     if (first.equalsIgnoreCase("--list-outputs"))
         return FirstArgumentSwitch::listOutputs;
+    if (first.equalsIgnoreCase("--list-inputs"))
+        return FirstArgumentSwitch::listInputs;
+    if (first.equalsIgnoreCase("--check-interface"))
+        return FirstArgumentSwitch::checkInterface;
     return FirstArgumentSwitch::none;
 }
 
 std::string usageText()
 {
-    return "Usage: Davirodir [--autoupdate [--outputid <n>] [--inputid <n>]] [--file <path>]\n"
-           "       Davirodir --help | --version | --list-outputs\n"
+    return "Usage: Davirodir [--autoupdate [--outputid <n>] [--inputid <n>]] [--speed <percent>]\n"
+           "                 [--file <path>]\n"
+           "       Davirodir --check-interface --outputid <n> --inputid <n> [--speed <percent>]\n"
+           "                 [--file <path>]\n"
+           "       Davirodir --help | --version | --list-outputs | --list-inputs\n"
            "\n"
            "Loads new firmware into the Zodeduri over MIDI, in a window.\n"
            "\n"
-           "  --file <path>    send this SysEx file instead of the built-in image; the rest\n"
-           "                   of the line is the path, so it comes last\n"
-           "  --autoupdate     select the output, update without a click, then quit\n"
-           "  --outputid <n>   with --autoupdate: the output, as --list-outputs numbers\n"
-           "                   them (default 1)\n"
-           "  --inputid <n>    with --autoupdate: the input (accepted, never opened)\n"
-           "  --help           show this text\n"
-           "  --version        show the version\n"
-           "  --list-outputs   list the MIDI outputs, one \"<id><tab><name>\" line each\n"
+           "  --file <path>      send this SysEx file instead of the built-in image; the\n"
+           "                     rest of the line is the path, so it comes last\n"
+           "  --autoupdate       select the output, update without a click, then quit\n"
+           "  --outputid <n>     with --autoupdate: the output, as --list-outputs numbers\n"
+           "                     them (default 1)\n"
+           "  --inputid <n>      with --autoupdate: the input (accepted, never opened)\n"
+           "  --speed <percent>  send at this share of MIDI speed, 1 to 100 (default 100),\n"
+           "                     for an interface that loses bytes at full speed\n"
+           "  --check-interface  with a MIDI cable from the interface's OUT to its IN:\n"
+           "                     send test SysEx out of --outputid, read it back on\n"
+           "                     --inputid and say whether it came back intact\n"
+           "  --help             show this text\n"
+           "  --version          show the version\n"
+           "  --list-outputs     list the MIDI outputs, one \"<id><tab><name>\" line each\n"
+           "  --list-inputs      list the MIDI inputs the same way\n"
            "\n"
-           "The last three are read only as the first argument and need no display.\n"
-           "Without a display, run an update under a virtual X server:\n"
+           "--check-interface and the last four are read only as the first argument and\n"
+           "need no display. Without a display, run an update under a virtual X server:\n"
            "  xvfb-run -a Davirodir --autoupdate --outputid <n>\n"
            "\n"
-           "Exit status: 0 sent (or window closed), 1 damaged image, 2 window closed\n"
-           "early, 3 a send failed, 4 no graphical display. See Davirodir(1).\n";
+           "Exit status: 0 sent (or window closed, or the check passed), 1 damaged image,\n"
+           "2 window closed early, 3 a send failed, 4 no graphical display, 5 another\n"
+           "Davirodir is running, 6 the command line cannot be used, 7 the check found\n"
+           "bytes lost or changed, 8 nothing came back to the check. See Davirodir(1).\n";
 }
 
 std::string outputListText(const juce::StringArray& outputNames)
@@ -71,17 +98,32 @@ bool graphicalDisplayAvailable()
     const auto openDisplay = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
     if (openDisplay == nullptr)
         return false;
-    // An X server with no client left resets itself and refuses connections
-    // for a moment, as Xvfb does between two runs: a few tries ride that out.
-    // The connection stays open: closing it could make the server reset just
-    // as JUCE connects.
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        if (openDisplay(nullptr) != nullptr)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+
+    // XOpenDisplay has no time limit of its own: a DISPLAY on a host that
+    // never answers would hold the start for minutes. The tries run apart and
+    // are given up on; the process ends soon after, taking them along.
+    auto found = std::make_shared<std::promise<bool>>();
+    auto answer = found->get_future();
+    std::thread(
+        [openDisplay, found]
+        {
+            // An X server with no client left resets itself and refuses
+            // connections for a moment, as Xvfb does between two runs: a few
+            // tries ride that out. The connection stays open: closing it could
+            // make the server reset just as JUCE connects.
+            for (int attempt = 0; attempt < 5; ++attempt)
+            {
+                if (openDisplay(nullptr) != nullptr)
+                {
+                    found->set_value(true);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            found->set_value(false);
+        })
+        .detach();
+    return answer.wait_for(displayCheckLimit) == std::future_status::ready && answer.get();
 #else
     return true;
 #endif
@@ -96,12 +138,68 @@ std::string noDisplayMessage()
            "Davirodir --list-outputs shows the ids; it needs no display.\n";
 }
 
+namespace
+{
+std::string joinedArguments(const std::vector<std::string>& arguments)
+{
+    juce::StringArray words;
+    for (const auto& argument : arguments)
+        words.add(juce::String::fromUTF8(argument.c_str()));
+    return joinArguments(words).toStdString();
+}
+
+int checkInterface(const CommandLineOptions& options, MidiPortLayer& ports, std::ostream& out,
+                   std::ostream& err)
+{
+    const auto outputs = ports.getOutputNames();
+    const auto inputs = ports.getInputNames();
+    // Test data goes only to a port the user named.
+    if (options.outputIdGiven == 0 || options.inputIdGiven == 0)
+    {
+        err << "Davirodir: --check-interface needs --outputid <n> and --inputid <n>: the interface's MIDI "
+               "output and input, as --list-outputs and --list-inputs number them.\n";
+        return exitstatus::commandLineUnusable;
+    }
+    if (options.outputIdGiven > outputs.size() || options.inputIdGiven > inputs.size())
+    {
+        err << "Davirodir: there is no output " << options.outputIdGiven << " or no input "
+            << options.inputIdGiven << " (" << outputs.size() << " outputs, " << inputs.size()
+            << " inputs; see --list-outputs and --list-inputs).\n";
+        return exitstatus::commandLineUnusable;
+    }
+
+    std::unique_ptr<FirmwareImage> image;
+    if (options.fileGiven && options.filePath.isNotEmpty())
+    {
+        image = std::make_unique<FirmwareImage>(options.filePath);
+        if (const auto& problem = image->getProblem())
+        {
+            err << "Davirodir: " << problem->title.toStdString() << "\n";
+            return exitstatus::commandLineUnusable;
+        }
+    }
+    if (image == nullptr || image->getData() == nullptr)
+        image = std::make_unique<FirmwareImage>();
+    const auto* data = image->getData();
+    const auto size = static_cast<std::size_t>(image->getSize());
+    if (!isCleanSysexImage(data, size))
+    {
+        err << "Davirodir: the firmware image is damaged: nothing was sent.\n";
+        return exitstatus::damagedImage;
+    }
+    return InterfaceCheck::run(ports, options.outputIdGiven - 1, options.inputIdGiven - 1,
+                               options.speedPercent,
+                               InterfaceCheck::messagesFor(InterfaceCheck::messageSizesOf(data, size)), out);
+}
+} // namespace
+
 std::optional<int> answerBeforeAnyWindow(const std::vector<std::string>& argumentsAfterProgram,
                                          const juce::String& version,
-                                         const std::function<juce::StringArray()>& outputNames,
+                                         const std::function<std::unique_ptr<MidiPortLayer>()>& makePorts,
                                          std::ostream& out, std::ostream& err)
 {
-    switch (firstArgumentSwitch(argumentsAfterProgram))
+    const auto which = firstArgumentSwitch(argumentsAfterProgram);
+    switch (which)
     {
     case FirstArgumentSwitch::help:
         out << usageText() << std::flush;
@@ -110,11 +208,31 @@ std::optional<int> answerBeforeAnyWindow(const std::vector<std::string>& argumen
         out << "Davirodir " << version.toStdString() << "\n" << std::flush;
         return 0;
     case FirstArgumentSwitch::listOutputs:
-        out << outputListText(outputNames()) << std::flush;
+        out << outputListText(makePorts()->getOutputNames()) << std::flush;
         return 0;
+    case FirstArgumentSwitch::listInputs:
+        out << outputListText(makePorts()->getInputNames()) << std::flush;
+        return 0;
+    case FirstArgumentSwitch::checkInterface:
     case FirstArgumentSwitch::none:
         break;
     }
+
+    const auto options =
+        interpretCommandLine(juce::String::fromUTF8(joinedArguments(argumentsAfterProgram).c_str()));
+    if (options.speedProblem.isNotEmpty())
+    {
+        err << "Davirodir: " << options.speedProblem.toStdString() << ". Nothing was sent.\n" << std::flush;
+        return exitstatus::commandLineUnusable;
+    }
+    if (which == FirstArgumentSwitch::checkInterface)
+    {
+        const auto status = checkInterface(options, *makePorts(), out, err);
+        out << std::flush;
+        err << std::flush;
+        return status;
+    }
+
     if (!graphicalDisplayAvailable())
     {
         err << noDisplayMessage() << std::flush;

@@ -2,7 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+class MidiPortLayer;
+
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -17,9 +20,11 @@
 enum class FirstArgumentSwitch
 {
     none,
-    help,        ///< "--help": usage on stdout
-    version,     ///< "--version": "Davirodir <version>" on stdout
-    listOutputs, ///< "--list-outputs": "<id>\t<name>" per MIDI output
+    help,           ///< "--help": usage on stdout
+    version,        ///< "--version": "Davirodir <version>" on stdout
+    listOutputs,    ///< "--list-outputs": "<id>\t<name>" per MIDI output
+    listInputs,     ///< "--list-inputs": "<id>\t<name>" per MIDI input
+    checkInterface, ///< "--check-interface": sends test SysEx out and compares what comes back in
 };
 
 /** Which switch the first of the arguments after the program's path is; the
@@ -29,8 +34,8 @@ FirstArgumentSwitch firstArgumentSwitch(const std::vector<std::string>& argument
 /** What "--help" prints. */
 std::string usageText();
 
-/** One line "<id>\t<name>" per output, ids counted from 1 as "--outputid"
-    counts them. */
+/** One line "<id>\t<name>" per port, ids counted from 1 as "--outputid"
+    and "--inputid" count them. */
 std::string outputListText(const juce::StringArray& outputNames);
 
 /** Whether the window can open: on Linux, whether the X server that DISPLAY
@@ -40,10 +45,12 @@ bool graphicalDisplayAvailable();
 /** What goes to stderr when there is no display. */
 std::string noDisplayMessage();
 
-/** Answers a first-argument switch, or a start without a display, on out and
-    err and returns the exit status; returns nothing when the window should
-    open. outputNames lists the MIDI outputs as the window would. */
+/** Answers a first-argument switch, a command line that cannot be used
+    (status 6, a bad --speed) or a start without a display, on out and err,
+    and returns the exit status; returns nothing when the window should open.
+    makePorts gives the MIDI ports as the window would see them; it is called
+    only for a switch that needs them. */
 std::optional<int> answerBeforeAnyWindow(const std::vector<std::string>& argumentsAfterProgram,
                                          const juce::String& version,
-                                         const std::function<juce::StringArray()>& outputNames,
+                                         const std::function<std::unique_ptr<MidiPortLayer>()>& makePorts,
                                          std::ostream& out, std::ostream& err);

@@ -88,15 +88,47 @@ bool isLetterOrDigit(juce::juce_wchar c)
 #endif
 }
 
-bool containsWholeWordIgnoreCase(const juce::String& text, const juce::String& word)
+/** Where word first stands as a whole word, ignoring case; -1 when nowhere. */
+int wholeWordIndexIgnoreCase(const juce::String& text, const juce::String& word)
 {
     for (int i = text.indexOfIgnoreCase(word); i >= 0; i = text.indexOfIgnoreCase(i + 1, word))
     {
         const auto end = i + word.length();
         if ((i == 0 || !isLetterOrDigit(text[i - 1])) && !isLetterOrDigit(text[end]))
-            return true;
+            return i;
     }
-    return false;
+    return -1;
+}
+
+bool containsWholeWordIgnoreCase(const juce::String& text, const juce::String& word)
+{
+    return wholeWordIndexIgnoreCase(text, word) >= 0;
+}
+
+void readSpeed(const juce::String& commandLine, CommandLineOptions& options)
+{
+    const juce::String word("--speed");
+    const int at = wholeWordIndexIgnoreCase(commandLine, word);
+    if (at < 0)
+        return;
+    auto rest = commandLine.substring(at + word.length());
+    if (rest.startsWithChar('='))
+        rest = rest.substring(1);
+    const auto value = rest.trimStart().upToFirstOccurrenceOf(" ", false, false).trim();
+    const bool digitsOnly = value.isNotEmpty() && value.length() <= 3 && value.containsOnly("0123456789");
+    const int percent = digitsOnly ? value.getIntValue() : 0;
+    if (percent >= 1 && percent <= 100)
+    {
+        options.speedPercent = percent;
+        return;
+    }
+    options.speedProblem =
+        value.isEmpty()
+            ? juce::String("--speed needs a whole number from 1 to 100 after it: the share of MIDI "
+                           "speed to send at, in percent")
+            : "--speed takes a whole number from 1 to 100 (the share of MIDI speed to send at, in "
+              "percent), not \"" +
+                  value + "\"";
 }
 } // namespace
 
@@ -142,6 +174,11 @@ CommandLineOptions interpretCommandLine(const juce::String& text)
         options.nInputid = idAfter(commandLine, "--inputid ");
         options.nOutputid = idAfter(commandLine, "--outputid ");
     }
+    if (commandLine.contains("--outputid "))
+        options.outputIdGiven = idAfter(commandLine, "--outputid ");
+    if (commandLine.contains("--inputid "))
+        options.inputIdGiven = idAfter(commandLine, "--inputid ");
+    readSpeed(commandLine, options);
 
     return options;
 }

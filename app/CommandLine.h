@@ -12,6 +12,14 @@ struct CommandLineOptions
     bool autoUpdate = false;
     int nInputid = 1;  ///< at least 1
     int nOutputid = 1; ///< at least 1
+    /** "--outputid " and "--inputid " as written, read with or without
+        --autoupdate (for --check-interface); 0 when the switch is absent. */
+    int outputIdGiven = 0;
+    int inputIdGiven = 0;
+    int speedPercent = 100; ///< "--speed <n>": the share of MIDI wire speed, 1 to 100
+    /** Why the "--speed" value cannot be used, for the user; empty when it
+        can or the switch is absent (speedPercent then stays 100). */
+    juce::String speedProblem;
 };
 
 /** Reads the switches from one command-line text:
@@ -23,7 +31,10 @@ struct CommandLineOptions
       --autoupdate; their value is the number at the start of what follows,
       and anything below 1 (absent, 0, negative, no digits) becomes 1; a
       value too large for an int is no port's id and becomes the largest
-      int. These two switches are exact-case.
+      int. These two switches are exact-case;
+    - "--speed" is found as a whole word ignoring case; its value is the word
+      after it (after blanks or one "="), a whole number from 1 to 100 in
+      plain digits; anything else sets speedProblem.
     Bytes that are not well-formed UTF-8 are read as U+FFFD. */
 CommandLineOptions interpretCommandLine(const juce::String& commandLine);
 

@@ -17,7 +17,10 @@
 namespace
 {
 const juce::String progressCaption = "Update progress:";
-}
+// A driving program must never wait for ever on a device that takes no data;
+// in a window the user decides, by closing it.
+constexpr auto automaticStallLimit = std::chrono::seconds(30);
+} // namespace
 
 ContentComp::ContentComp(juce::Component* mainWindow, const juce::String& commandLine,
                          const Services& servicesToUse)
@@ -27,19 +30,24 @@ ContentComp::ContentComp(juce::Component* mainWindow, const juce::String& comman
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
 
     helpWindow = std::make_unique<ZodeduriHelpWindowClass>();
-    interface = std::make_unique<MidiInterfaceClass>(true, false, services.ports);
+    auto midiInterface = std::make_unique<MidiInterfaceClass>(true, false, services.ports);
+    auto& ports = *midiInterface;
+    interface = std::move(midiInterface);
     firmware = std::make_unique<FirmwareImage>();
     firmware->setName("Zodeduri");
     createProtocol();
 
     const auto options = interpretCommandLine(commandLine);
     autoUpdate = options.autoUpdate;
+    ports.setSpeedPercent(options.speedPercent);
     const bool loadedFromFile = options.fileGiven && loadFirmwareFile(options.filePath);
     if (options.autoUpdate)
     {
+        ports.setStallLimit(automaticStallLimit);
         const auto size = static_cast<std::uint32_t>(firmware->getSize());
         progressLines = std::make_unique<ProgressLines>(
-            std::cout, size, countMessages(firmware->getData(), static_cast<std::size_t>(size)));
+            std::cout, size, countMessages(firmware->getData(), static_cast<std::size_t>(size)), 31250,
+            options.speedPercent);
     }
 
     addAndMakeVisible(*interface);
@@ -116,6 +124,14 @@ bool ContentComp::uploadFinished() const
 {
     return protocol->getUploadProgress() == 1.0 || protocol->lastRunFoundDamagedImage() ||
            protocol->lastRunFailedToSend();
+}
+
+bool ContentComp::isSending() const
+{
+    // A run that has ended, on a failed send among others, is over whatever
+    // fraction the bar was left at.
+    return progress != 0.0 && progress != 1.0 &&
+           protocol->getLastOutcome() == BasicSysexProtocolClass::Outcome::none;
 }
 
 void ContentComp::quitAfterClose()
@@ -213,7 +229,7 @@ void ContentComp::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source == interface.get())
     {
-        const bool sending = progress != 0.0 && progress != 1.0;
+        const bool sending = isSending();
         interface->setEnabled(!(sending && interface->isEnabled()));
         showConnectionLook(interface->isConnected());
         // Mid-upload a port change alters the look only: a second press waits

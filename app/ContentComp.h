@@ -62,6 +62,8 @@ private:
     bool loadFirmwareFile(const juce::String& path);
     void createProtocol();
     void showConnectionLook(bool connected);
+    /** Between the first and the last message of a run that has not ended. */
+    bool isSending() const;
     /** Ends the progress lines, if any, and asks for the quit. Any thread. */
     void quitWith(int exitStatus);
 

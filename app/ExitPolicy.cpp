@@ -34,9 +34,16 @@ const char* exitStatusWord(int exitStatus)
         return "unfinished";
     case exitstatus::sendFailed:
         return "send-failed";
+    case exitstatus::anotherInstance:
+        return "another-instance";
     default:
         return "completed";
     }
+}
+
+const char* anotherInstanceMessage()
+{
+    return "Davirodir: another Davirodir is running; this one sent nothing and ends.\n";
 }
 
 void quitApplication(int exitStatus)

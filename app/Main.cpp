@@ -15,8 +15,13 @@
 class Application : public juce::JUCEApplication
 {
 public:
+    // JUCE ends a second start without calling initialise, with this status.
+    Application() { setApplicationReturnValue(exitstatus::anotherInstance); }
+
     void initialise(const juce::String&) override
     {
+        initialised = true;
+        setApplicationReturnValue(exitstatus::completed);
         // The user asks for virtual ports through the environment, read here only.
         ports = MidiPortLayer::createFromEnvironment();
         // JUCE quotes arguments that hold blanks; the path must arrive as typed.
@@ -24,7 +29,12 @@ public:
                                                   Services{*ports, clock, alerts, quitApplication});
     }
 
-    void shutdown() override { mainWindow = nullptr; }
+    void shutdown() override
+    {
+        if (!initialised)
+            std::cerr << anotherInstanceMessage() << std::flush;
+        mainWindow = nullptr;
+    }
 
     const juce::String getApplicationName() override { return "Davirodir by Zevarir"; }
     const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
@@ -32,7 +42,8 @@ public:
     void anotherInstanceStarted(const juce::String&) override {}
 
 private:
-    // The window goes first: it uses all three.
+    bool initialised = false;
+    // The window goes first: it uses the ports, the clock and the alerts.
     std::unique_ptr<MidiPortLayer> ports;
     RealUploadClock clock;
     ModalAlertSink alerts;
@@ -70,10 +81,9 @@ int main(int argc, char* argv[])
     validArgv.push_back(nullptr);
 
     // Before JUCE starts: these need no display, and without one JUCE crashes.
-    const auto listOutputs = [] { return MidiPortLayer::createFromEnvironment()->getOutputNames(); };
-    if (const auto status =
-            answerBeforeAnyWindow({arguments.begin() + (argc > 0 ? 1 : 0), arguments.end()},
-                                  JUCE_APPLICATION_VERSION_STRING, listOutputs, std::cout, std::cerr))
+    if (const auto status = answerBeforeAnyWindow({arguments.begin() + (argc > 0 ? 1 : 0), arguments.end()},
+                                                  JUCE_APPLICATION_VERSION_STRING,
+                                                  MidiPortLayer::createFromEnvironment, std::cout, std::cerr))
         return *status;
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

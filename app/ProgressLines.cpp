@@ -14,16 +14,19 @@ std::string secondsText(std::int64_t tenths)
 } // namespace
 
 ProgressLines::ProgressLines(std::ostream& out_, std::uint32_t totalBytes, int totalMessages,
-                             int bitsPerSecond_)
-    : out(out_), total(totalBytes), messages(totalMessages), bitsPerSecond(bitsPerSecond_)
+                             int bitsPerSecond_, int speedPercent_)
+    : out(out_), total(totalBytes), messages(totalMessages), bitsPerSecond(bitsPerSecond_),
+      speedPercent(speedPercent_)
 {
 }
 
-std::int64_t ProgressLines::tenthsOfSecondsLeft(std::uint64_t bytesLeft, int messagesLeft, int bps)
+std::int64_t ProgressLines::tenthsOfSecondsLeft(std::uint64_t bytesLeft, int messagesLeft, int bps,
+                                                int percent)
 {
-    const auto wireUs = bps > 0 ? static_cast<std::int64_t>(bytesLeft) * bitsPerByte * 1000000 /
-                                      static_cast<std::int64_t>(bps)
-                                : 0;
+    const auto wireUs = bps > 0 && percent > 0
+                            ? static_cast<std::int64_t>(bytesLeft) * bitsPerByte * 1000000 * 100 /
+                                  (static_cast<std::int64_t>(bps) * percent)
+                            : 0;
     const auto us = wireUs + pauseAfterMessageUs * messagesLeft + completionPauseUs;
     return (us + 50000) / 100000;
 }
@@ -40,8 +43,8 @@ void ProgressLines::started()
     const std::lock_guard<std::mutex> guard(lock);
     sent = 0;
     lastPercent = 0;
-    write("start\t" +
-          position(static_cast<std::uint64_t>(tenthsOfSecondsLeft(total, messages, bitsPerSecond))));
+    write("start\t" + position(static_cast<std::uint64_t>(
+                          tenthsOfSecondsLeft(total, messages, bitsPerSecond, speedPercent))));
 }
 
 void ProgressLines::messageSent(std::uint32_t bytesSent, int messagesSent)
@@ -52,7 +55,8 @@ void ProgressLines::messageSent(std::uint32_t bytesSent, int messagesSent)
     if (percent <= lastPercent)
         return;
     lastPercent = percent;
-    const auto tenths = tenthsOfSecondsLeft(total - sent, messages - messagesSent, bitsPerSecond);
+    const auto tenths =
+        tenthsOfSecondsLeft(total - sent, messages - messagesSent, bitsPerSecond, speedPercent);
     write("progress\t" + position(static_cast<std::uint64_t>(tenths)));
 }
 

@@ -3,7 +3,15 @@
 namespace
 {
 const juce::String disconnectedText("(Disconnected)");
+
+juce::StringArray identitiesOf(MidiPortLayer& layer, int count)
+{
+    juce::StringArray identities;
+    for (int i = 0; i < count; ++i)
+        identities.add(layer.getOutputIdentity(i));
+    return identities;
 }
+} // namespace
 
 MidiInterfaceClass::MidiInterfaceClass(bool withOutput, bool withInput, MidiPortLayer& layer)
     : portLayer(layer), hasOutput(withOutput), hasInput(withInput)
@@ -29,6 +37,7 @@ void MidiInterfaceClass::createSelectors()
     {
         outputNames = portLayer.getOutputNames();
         numOutputs = outputNames.size();
+        outputIdentities = identitiesOf(portLayer, numOutputs);
         createSelector(outputSelector, outputLabel, "Output Selector",
                        "Select an output device:", outputNames);
     }
@@ -68,26 +77,39 @@ void MidiInterfaceClass::fillSelector(juce::ComboBox& selector, const juce::Stri
 void MidiInterfaceClass::timerCallback()
 {
     // During an upload the list stays as it is; a port that goes then fails the send.
-    if (isEnabled())
+    // An open drop-down keeps its list too: a click on it is read as an id of
+    // the list it shows.
+    if (isEnabled() && !outputSelector->isPopupActive())
         followOutputs();
 }
 
 void MidiInterfaceClass::followOutputs()
 {
     auto names = portLayer.getOutputNames();
-    if (names == outputNames)
+    auto identities = identitiesOf(portLayer, names.size());
+    const bool openPortGone = midiOutput != nullptr && midiOutput->hasGone();
+    if (names == outputNames && identities == outputIdentities && !openPortGone)
         return;
 
     const int selectedId = outputSelector->getSelectedId();
-    const auto selectedName =
-        selectedId >= 1 && selectedId <= numOutputs ? outputNames[selectedId - 1] : juce::String();
+    const bool portChosen = selectedId >= 1 && selectedId <= numOutputs;
+    const auto selectedName = portChosen ? outputNames[selectedId - 1] : juce::String();
+    const auto selectedIdentity = portChosen ? outputIdentities[selectedId - 1] : juce::String();
     outputNames = std::move(names);
+    outputIdentities = std::move(identities);
     numOutputs = outputNames.size();
     fillSelector(*outputSelector, outputNames);
 
-    const int index = selectedName.isEmpty() ? -1 : outputNames.indexOf(selectedName);
+    int index = portChosen ? outputNames.indexOf(selectedName) : -1;
+    if (index >= 0 && (outputIdentities[index] != selectedIdentity || openPortGone))
+    {
+        // The same name on another device: the open port leads nowhere now.
+        openOutput(index + 1);
+        if (midiOutput == nullptr)
+            index = -1;
+    }
     outputSelector->setSelectedId(index >= 0 ? index + 1 : numOutputs + 1, juce::dontSendNotification);
-    if (index < 0 && selectedName.isNotEmpty())
+    if (index < 0)
         closeOutput();
     sendChangeMessage();
 }
@@ -123,6 +145,11 @@ void MidiInterfaceClass::openOutput(int id)
     if (id < 1 || id > numOutputs)
         return;
     auto opened = portLayer.openOutput(id - 1);
+    if (opened != nullptr)
+    {
+        opened->setStallLimit(stallLimit);
+        opened->setSpeedPercent(speedPercent);
+    }
     const std::lock_guard<std::mutex> lock(sendMutex);
     midiOutput = opened.release();
 }
@@ -165,6 +192,16 @@ void MidiInterfaceClass::closePorts()
 {
     closeInput();
     closeOutput();
+}
+
+void MidiInterfaceClass::setStallLimit(std::chrono::milliseconds limit)
+{
+    stallLimit = limit;
+}
+
+void MidiInterfaceClass::setSpeedPercent(int percent)
+{
+    speedPercent = percent;
 }
 
 void MidiInterfaceClass::comboBoxChanged(juce::ComboBox* box)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -14,10 +15,13 @@
     input, each with its caption, listing "(Disconnected)" (id = number of
     ports + 1) first, then a separator, then the ports with ids 1 to the
     number of ports. Choosing an entry opens its port at once. While the
-    interface is enabled (no upload runs) the output list follows the system,
-    looked at twice a second: the selection is kept by name, and a selected
-    port that has gone shows "(Disconnected)" and is closed, with a change
-    message. Bytes arriving on the open input wait in a
+    interface is enabled (no upload runs) and its drop-down list is not open,
+    the output list follows the system, looked at twice a second: the
+    selection is kept by name; a selected port that has gone shows
+    "(Disconnected)" and is closed; a selected port replaced by another of the
+    same name (a device plugged in again between two looks) is closed and the
+    new one opened, or "(Disconnected)" shown when it cannot be; each with a
+    change message. Bytes arriving on the open input wait in a
     256-byte ring for readBytes; unread bytes are overwritten once 256 more
     have arrived.
 
@@ -65,6 +69,15 @@ public:
     /** The selectors are left as they are and no change message is sent. */
     void closePorts() override;
 
+    /** How long a send may wait on a device that takes no data before it
+        fails; zero (the default) waits until the port is closed. For every
+        output opened from now on. Message thread. */
+    void setStallLimit(std::chrono::milliseconds limit);
+
+    /** The share of MIDI wire speed, 1 to 100, for every output opened from
+        now on (see MidiOutputPort::setSpeedPercent). Message thread. */
+    void setSpeedPercent(int percent);
+
     void comboBoxChanged(juce::ComboBox* box) override;
     void handleIncomingMidiMessage(juce::MidiInput* source, const juce::MidiMessage& message) override;
 
@@ -90,6 +103,7 @@ private:
     std::int32_t numOutputs = 0;
     std::int32_t numInputs = 0;
     juce::StringArray outputNames;
+    juce::StringArray outputIdentities; // the layer's, at the same indexes
     juce::StringArray inputNames;
 
     // Owned; changed only on the message thread, and midiOutput only while
@@ -97,6 +111,8 @@ private:
     MidiOutputPort* midiOutput = nullptr;
     MidiInputPort* midiInput = nullptr;
     std::mutex sendMutex;
+    std::chrono::milliseconds stallLimit{0};
+    int speedPercent = 100;
     std::atomic<bool> inputOpen{false};
 
     juce::ComboBox* outputSelector = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 /** An open MIDI output port. Closed by deleting it; it must not outlive the
@@ -19,4 +20,23 @@ public:
         taking its wire time. Callable from any thread while a send runs, to close the
         port without waiting forever. */
     virtual void cancelStalledSend() = 0;
+
+    /** True once the port is known to lead nowhere: its device has gone,
+        even if another has since taken its name or address. False while it
+        may still work. Message thread, never during a send. */
+    virtual bool hasGone() { return false; }
+
+    /** How long a send may go without the device taking a byte before it
+        gives up and fails; zero (the default) waits until cancelStalledSend.
+        Set before the send begins. */
+    void setStallLimit(std::chrono::milliseconds limit) { stallLimit = limit; }
+
+    /** The share of MIDI wire speed, 1 to 100 (the default), at which the
+        bytes are handed over: for an interface that loses bytes when fed at
+        full speed. Set before the send begins. */
+    void setSpeedPercent(int percent) { speedPercent = percent; }
+
+protected:
+    std::chrono::milliseconds stallLimit{0};
+    int speedPercent = 100;
 };

@@ -59,5 +59,20 @@ std::unique_ptr<MidiPortLayer> MidiPortLayer::createFromEnvironment()
     options.bitsPerSecond = numberOr("DAVIRODIR_VIRTUAL_MIDI_BAUD", 31250);
     options.failFrom = numberOr("DAVIRODIR_VIRTUAL_MIDI_FAIL_FROM", 0);
     options.stallFrom = numberOr("DAVIRODIR_VIRTUAL_MIDI_STALL_FROM", 0);
+    juce::String loopback;
+    if (readVariable("DAVIRODIR_VIRTUAL_MIDI_LOOPBACK", loopback))
+    {
+        // "1", or "lose=<n>" / "change=<n>" for a cable that spoils byte n.
+        loopback = loopback.trim();
+        options.loopback = loopback.isNotEmpty() && loopback != "0";
+        const auto number = loopback.fromFirstOccurrenceOf("=", false, false).trim();
+        if (number.containsOnly("0123456789") && number.length() <= 9)
+        {
+            if (loopback.startsWith("lose="))
+                options.loopbackLoseByte = number.getIntValue();
+            else if (loopback.startsWith("change="))
+                options.loopbackChangeByte = number.getIntValue();
+        }
+    }
     return std::make_unique<VirtualMidiPortLayer>(std::move(options));
 }

@@ -18,6 +18,16 @@ public:
         when there are none. Cheap enough to ask about once a second. */
     virtual juce::StringArray getOutputNames() = 0;
 
+    /** What tells the output at this index of the list last returned by
+        getOutputNames from another port of the same name, such as a device
+        plugged in again under a new address. Empty for an unknown index, and
+        for every index of a layer that tells ports apart by name alone. */
+    virtual juce::String getOutputIdentity(int index)
+    {
+        juce::ignoreUnused(index);
+        return {};
+    }
+
     /** Names of the input ports, in a stable order; empty when there are none. */
     virtual juce::StringArray getInputNames() = 0;
 

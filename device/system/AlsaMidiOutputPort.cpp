@@ -4,7 +4,12 @@
 
 #include <alsa/asoundlib.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -14,6 +19,11 @@ constexpr const char* clientName = "Davirodir by Zevarir";
 // milliseconds, so a piece that still cannot go after this long never will.
 constexpr auto busyRetryFor = std::chrono::seconds(2);
 constexpr auto busyRetryStep = std::chrono::milliseconds(1);
+// How often a send waiting for the device looks for a cancel.
+constexpr int roomPollMs = 20;
+constexpr auto drainLookStep = std::chrono::milliseconds(2);
+// snd-seq-midi numbers a card's ports: device x 32 + subdevice.
+constexpr int portsPerRawMidiDevice = 32;
 
 /** Our own clients: the listing's, and one for every port open. */
 bool isOwnClient(snd_seq_client_info_t* info)
@@ -60,14 +70,54 @@ std::vector<AlsaMidiOutputPort::Destination> AlsaMidiOutputPort::listDestination
             // The test JUCE's own listing makes, so that ids mean what they meant.
             if ((snd_seq_port_info_get_capability(port) & SND_SEQ_PORT_CAP_SUBS_WRITE) != 0)
                 found.push_back({clientId, snd_seq_port_info_get_port(port),
-                                 juce::String::fromUTF8(snd_seq_port_info_get_name(port))});
+                                 juce::String::fromUTF8(snd_seq_port_info_get_name(port)),
+                                 snd_seq_client_info_get_type(client) == SND_SEQ_KERNEL_CLIENT
+                                     ? std::max(-1, snd_seq_client_info_get_card(client))
+                                     : -1});
         }
     }
     return found;
 }
 
+namespace
+{
+/** The card's rawmidi output behind a port of snd-seq-midi, opened for
+    writing without blocking; null when the port has none or another program
+    holds it. The device's own names must match the port's, so that a port
+    numbered otherwise is never taken for another. */
+snd_rawmidi_t* openRawMidiBehind(const AlsaMidiOutputPort::Destination& destination)
+{
+    if (destination.card < 0)
+        return nullptr;
+    const int device = destination.port / portsPerRawMidiDevice;
+    const int subdevice = destination.port % portsPerRawMidiDevice;
+    char name[64];
+    std::snprintf(name, sizeof(name), "hw:%d,%d,%d", destination.card, device, subdevice);
+    snd_rawmidi_t* output = nullptr;
+    if (snd_rawmidi_open(nullptr, &output, name, SND_RAWMIDI_NONBLOCK) < 0)
+        return nullptr;
+
+    snd_rawmidi_info_t* info = nullptr;
+    snd_rawmidi_info_alloca(&info);
+    const bool sameDevice =
+        snd_rawmidi_info(output, info) == 0 &&
+        (destination.name == juce::String::fromUTF8(snd_rawmidi_info_get_subdevice_name(info)) ||
+         (*snd_rawmidi_info_get_name(info) != '\0' &&
+          destination.name.startsWith(juce::String::fromUTF8(snd_rawmidi_info_get_name(info)))));
+    if (!sameDevice)
+    {
+        snd_rawmidi_close(output);
+        return nullptr;
+    }
+    return output;
+}
+} // namespace
+
 std::unique_ptr<AlsaMidiOutputPort> AlsaMidiOutputPort::open(const Destination& destination)
 {
+    if (auto* output = openRawMidiBehind(destination))
+        return std::unique_ptr<AlsaMidiOutputPort>(new AlsaMidiOutputPort(nullptr, -1, output, destination));
+
     snd_seq_t* handle = nullptr;
     // Non-blocking: no call may sleep in the kernel where a cancel cannot reach it.
     if (snd_seq_open(&handle, "default", SND_SEQ_OPEN_OUTPUT, SND_SEQ_NONBLOCK) < 0)
@@ -82,17 +132,47 @@ std::unique_ptr<AlsaMidiOutputPort> AlsaMidiOutputPort::open(const Destination& 
         snd_seq_close(handle);
         return nullptr;
     }
-    return std::unique_ptr<AlsaMidiOutputPort>(new AlsaMidiOutputPort(handle, source, destination));
+    return std::unique_ptr<AlsaMidiOutputPort>(new AlsaMidiOutputPort(handle, source, nullptr, destination));
 }
 
-AlsaMidiOutputPort::AlsaMidiOutputPort(_snd_seq* handle, int source, const Destination& destinationToUse)
-    : seq(handle), sourcePort(source), destination(destinationToUse)
+AlsaMidiOutputPort::AlsaMidiOutputPort(_snd_seq* handle, int source, _snd_rawmidi* output,
+                                       const Destination& destinationToUse)
+    : seq(handle), sourcePort(source), rawmidi(output), destination(destinationToUse)
 {
 }
 
 AlsaMidiOutputPort::~AlsaMidiOutputPort()
 {
-    snd_seq_close(seq);
+    if (rawmidi != nullptr)
+    {
+        // Closing waits up to 10 s for the kernel's buffer to reach a device;
+        // one that has stopped taking data never takes it.
+        if (isCancelled() || hasGone())
+            snd_rawmidi_drop(rawmidi);
+        snd_rawmidi_close(rawmidi);
+    }
+    if (seq != nullptr)
+        snd_seq_close(seq);
+}
+
+bool AlsaMidiOutputPort::hasGone()
+{
+    if (rawmidi != nullptr)
+    {
+        snd_rawmidi_status_t* status = nullptr;
+        snd_rawmidi_status_alloca(&status);
+        return snd_rawmidi_status(rawmidi, status) < 0;
+    }
+    // A port plugged in again may take the old address, but not our connection.
+    snd_seq_port_subscribe_t* subscription = nullptr;
+    snd_seq_port_subscribe_alloca(&subscription);
+    snd_seq_addr_t sender{static_cast<unsigned char>(snd_seq_client_id(seq)),
+                          static_cast<unsigned char>(sourcePort)};
+    snd_seq_addr_t dest{static_cast<unsigned char>(destination.client),
+                        static_cast<unsigned char>(destination.port)};
+    snd_seq_port_subscribe_set_sender(subscription, &sender);
+    snd_seq_port_subscribe_set_dest(subscription, &dest);
+    return snd_seq_get_port_subscription(seq, subscription) < 0;
 }
 
 bool AlsaMidiOutputPort::send(const std::uint8_t* data, int count)
@@ -100,18 +180,25 @@ bool AlsaMidiOutputPort::send(const std::uint8_t* data, int count)
     if (data == nullptr || count <= 0)
         return false;
     const auto began = std::chrono::steady_clock::now();
-    for (const auto& piece : sysexpacing::planPieces(count))
+    lastProgress = began;
+    for (const auto& piece : sysexpacing::planPieces(count, speedPercent))
     {
         if (!waitUntil(began + std::chrono::nanoseconds(piece.notBeforeNs)) ||
             !outputPiece(data + piece.offset, piece.length))
             return false;
     }
+    // A message still in the kernel's buffer has not been sent.
+    if (rawmidi != nullptr && !drainRawMidi())
+        return false;
     // The pause after a message must start once its last byte is on the wire.
-    return waitUntil(began + std::chrono::nanoseconds(sysexpacing::wireEndNs(count)));
+    return waitUntil(began + std::chrono::nanoseconds(sysexpacing::wireEndNs(count, speedPercent)));
 }
 
 bool AlsaMidiOutputPort::outputPiece(const std::uint8_t* data, int length)
 {
+    if (rawmidi != nullptr)
+        return writeRawMidi(data, length);
+
     snd_seq_event_t event;
     snd_seq_ev_clear(&event);
     snd_seq_ev_set_source(&event, sourcePort);
@@ -137,6 +224,84 @@ bool AlsaMidiOutputPort::outputPiece(const std::uint8_t* data, int length)
         if (!waitUntil(std::chrono::steady_clock::now() + busyRetryStep))
             return false;
     }
+}
+
+bool AlsaMidiOutputPort::writeRawMidi(const std::uint8_t* data, int length)
+{
+    int written = 0;
+    while (written < length)
+    {
+        const auto result = snd_rawmidi_write(rawmidi, data + written, static_cast<size_t>(length - written));
+        if (result > 0)
+        {
+            written += static_cast<int>(result);
+            lastProgress = std::chrono::steady_clock::now();
+            continue;
+        }
+        if (result != -EAGAIN && result != 0)
+            return false; // the card has gone
+        if (!waitForRoom())
+            return false;
+    }
+    return true;
+}
+
+bool AlsaMidiOutputPort::drainRawMidi()
+{
+    snd_rawmidi_status_t* status = nullptr;
+    snd_rawmidi_status_alloca(&status);
+    snd_rawmidi_params_t* params = nullptr;
+    snd_rawmidi_params_alloca(&params);
+    if (snd_rawmidi_params_current(rawmidi, params) < 0)
+        return false;
+    const auto bufferSize = snd_rawmidi_params_get_buffer_size(params);
+    size_t waiting = bufferSize;
+    for (;;)
+    {
+        if (snd_rawmidi_status(rawmidi, status) < 0)
+            return false;
+        const auto avail = snd_rawmidi_status_get_avail(status);
+        if (avail >= bufferSize)
+            return true;
+        if (bufferSize - avail < waiting)
+        {
+            waiting = bufferSize - avail;
+            lastProgress = std::chrono::steady_clock::now();
+        }
+        // Polling would wake at once: the buffer has room while it drains.
+        if (stalledTooLong() || !waitUntil(std::chrono::steady_clock::now() + drainLookStep))
+            return false;
+    }
+}
+
+bool AlsaMidiOutputPort::stalledTooLong() const
+{
+    return stallLimit.count() > 0 && std::chrono::steady_clock::now() - lastProgress >= stallLimit;
+}
+
+bool AlsaMidiOutputPort::waitForRoom()
+{
+    if (isCancelled() || stalledTooLong())
+        return false;
+    const int count = snd_rawmidi_poll_descriptors_count(rawmidi);
+    std::vector<pollfd> descriptors(static_cast<std::size_t>(std::max(count, 0)));
+    const int filled = snd_rawmidi_poll_descriptors(rawmidi, descriptors.data(),
+                                                    static_cast<unsigned int>(descriptors.size()));
+    if (filled <= 0)
+        return false;
+    if (::poll(descriptors.data(), static_cast<nfds_t>(filled), roomPollMs) < 0 && errno != EINTR)
+        return false;
+    unsigned short events = 0;
+    if (snd_rawmidi_poll_descriptors_revents(rawmidi, descriptors.data(), static_cast<unsigned int>(filled),
+                                             &events) < 0)
+        return false;
+    return (events & (POLLERR | POLLHUP | POLLNVAL)) == 0 && !isCancelled();
+}
+
+bool AlsaMidiOutputPort::isCancelled()
+{
+    const std::lock_guard<std::mutex> lock(cancelMutex);
+    return cancelled;
 }
 
 bool AlsaMidiOutputPort::waitUntil(std::chrono::steady_clock::time_point deadline)

@@ -64,6 +64,18 @@ juce::StringArray SystemMidiPortLayer::getOutputNames()
     return namesOf(outputDevices);
 }
 
+juce::String SystemMidiPortLayer::getOutputIdentity(int index)
+{
+    if (!juce::isPositiveAndBelow(index, static_cast<int>(outputDevices.size())))
+        return {};
+#if JUCE_LINUX
+    const auto& device = outputDevices[static_cast<std::size_t>(index)];
+    return juce::String(device.client) + ":" + juce::String(device.port);
+#else
+    return outputDevices.getReference(index).identifier;
+#endif
+}
+
 juce::StringArray SystemMidiPortLayer::getInputNames()
 {
     inputDevices = juce::MidiInput::getAvailableDevices();

@@ -20,6 +20,8 @@ public:
     ~SystemMidiPortLayer() override;
 
     juce::StringArray getOutputNames() override;
+    /** The sequencer address "client:port" on Linux, JUCE's identifier elsewhere. */
+    juce::String getOutputIdentity(int index) override;
     juce::StringArray getInputNames() override;
     std::unique_ptr<MidiOutputPort> openOutput(int index) override;
     std::unique_ptr<MidiInputPort> openInput(int index, juce::MidiInputCallback* callback) override;

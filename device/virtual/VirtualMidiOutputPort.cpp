@@ -55,13 +55,18 @@ bool VirtualMidiOutputPort::send(const std::uint8_t* data, int count)
     if (settings.stallFrom > 0 && number >= settings.stallFrom)
     {
         std::unique_lock<std::mutex> lock(stallMutex);
-        stallReleased.wait(lock, [this] { return cancelled; });
+        if (stallLimit.count() > 0)
+            stallReleased.wait_for(lock, stallLimit, [this] { return cancelled; });
+        else
+            stallReleased.wait(lock, [this] { return cancelled; });
         return false;
     }
 
     if (settings.bitsPerSecond > 0)
     {
-        const auto wireNanoseconds = std::int64_t{count} * 10 * 1000000000 / settings.bitsPerSecond;
+        // At the chosen share of the port's speed, as a real port paces it.
+        const auto wireNanoseconds = std::int64_t{count} * 10 * 1000000000 * 100 /
+                                     (std::int64_t{settings.bitsPerSecond} * speedPercent);
         midiwire::sleepUntil(began + std::chrono::nanoseconds(wireNanoseconds));
     }
     const auto ended = std::chrono::steady_clock::now();
@@ -78,6 +83,11 @@ void VirtualMidiOutputPort::cancelStalledSend()
         cancelled = true;
     }
     stallReleased.notify_all();
+}
+
+bool VirtualMidiOutputPort::hasGone()
+{
+    return settings.isPresent && !settings.isPresent();
 }
 
 double VirtualMidiOutputPort::millisecondsSinceOpened(std::chrono::steady_clock::time_point when) const

@@ -29,7 +29,8 @@ public:
         int bitsPerSecond = 31250;
         /** 1-based number of the first send that fails; 0 for none. */
         int failFrom = 0;
-        /** 1-based number of the send that blocks until cancelStalledSend; 0 for none. */
+        /** 1-based number of the first send that blocks until cancelStalledSend
+            or the stall limit; 0 for none. */
         int stallFrom = 0;
         /** Asked as each send begins; a port no longer present fails the
             send. Always present when empty. */
@@ -50,6 +51,8 @@ public:
         longer present, a failing send or a stalled send that was cancelled. */
     bool send(const std::uint8_t* data, int count) override;
     void cancelStalledSend() override;
+    /** The port is no longer present. */
+    bool hasGone() override;
 
 private:
     double millisecondsSinceOpened(std::chrono::steady_clock::time_point when) const;

@@ -14,7 +14,9 @@ bool opens(const juce::String& listedName)
 
 juce::String shownName(const juce::String& listedName)
 {
-    return opens(listedName) ? listedName : listedName.substring(1);
+    // What follows a tab is the port's address: listed, never shown.
+    const auto withoutAddress = listedName.upToFirstOccurrenceOf("\t", false, false);
+    return opens(withoutAddress) ? withoutAddress : withoutAddress.substring(1);
 }
 
 juce::StringArray shownNames(const juce::StringArray& listedNames)
@@ -50,6 +52,12 @@ juce::StringArray VirtualMidiPortLayer::getOutputNames()
     return shownNames(listedOutputs);
 }
 
+juce::String VirtualMidiPortLayer::getOutputIdentity(int index)
+{
+    const std::lock_guard<std::mutex> lock(recordMutex);
+    return juce::isPositiveAndBelow(index, listedOutputs.size()) ? listedOutputs[index] : juce::String();
+}
+
 juce::StringArray VirtualMidiPortLayer::getInputNames()
 {
     return shownNames(options.inputNames);
@@ -82,10 +90,14 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPortLayer::openOutput(int index)
         const std::lock_guard<std::mutex> lock(recordMutex);
         ++record->sendsBegun;
     };
-    settings.onSent = [this, record](const std::uint8_t* data, int count)
+    settings.onSent = [this, record, name = settings.name](const std::uint8_t* data, int count)
     {
-        const std::lock_guard<std::mutex> lock(recordMutex);
-        record->sent.emplace_back(data, static_cast<std::size_t>(count));
+        {
+            const std::lock_guard<std::mutex> lock(recordMutex);
+            record->sent.emplace_back(data, static_cast<std::size_t>(count));
+        }
+        if (options.loopback)
+            loopBack(name, data, count);
     };
     settings.onClosed = [this, record]
     {
@@ -124,6 +136,27 @@ bool VirtualMidiPortLayer::deliverToInput(int index, const juce::MidiMessage& me
         if (entry.index == index)
             delivered = entry.port->deliver(message) || delivered;
     return delivered;
+}
+
+void VirtualMidiPortLayer::loopBack(const juce::String& outputName, const std::uint8_t* data, int count)
+{
+    const int input = shownNames(options.inputNames).indexOf(outputName);
+    if (input < 0)
+        return;
+    std::vector<std::uint8_t> bytes;
+    {
+        const std::lock_guard<std::mutex> lock(recordMutex);
+        for (int i = 0; i < count; ++i)
+        {
+            const int number = ++loopedBytes;
+            if (number == options.loopbackLoseByte)
+                continue;
+            bytes.push_back(number == options.loopbackChangeByte ? static_cast<std::uint8_t>(data[i] ^ 1)
+                                                                 : data[i]);
+        }
+    }
+    if (!bytes.empty())
+        deliverToInput(input, juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 const VirtualMidiPortLayer::OutputRecord* VirtualMidiPortLayer::recordAt(int index) const

@@ -14,7 +14,9 @@
     line has gone fails its sends. The layer records, per output name, how
     often it was opened, how many sends began and every message sent, so tests
     can check what left; the recording functions find the name at an index of
-    the list last taken. Ports must not outlive the layer. The recording
+    the list last taken. A line "name<tab>address" lists the port under its
+    name alone; a new address under the same name is another device, and the
+    old one's sends fail. Ports must not outlive the layer. The recording
     functions may be called from any thread. */
 class VirtualMidiPortLayer : public MidiPortLayer
 {
@@ -34,11 +36,21 @@ public:
         /** When not juce::File(), the output names are this file's non-empty
             lines instead of outputNames; a missing file lists none. */
         juce::File outputNamesFile;
+        /** A cable from each output to the input of the same name: what an
+            output sends arrives there, as a started input's message. */
+        bool loopback = false;
+        /** On the loopback, the byte with this 1-based number, counted over
+            everything looped since the layer was made, is lost; 0 for none. */
+        int loopbackLoseByte = 0;
+        /** The same for a byte that arrives changed (its low bit flipped). */
+        int loopbackChangeByte = 0;
     };
 
     explicit VirtualMidiPortLayer(Options options);
 
     juce::StringArray getOutputNames() override;
+    /** The whole listed line: name and address. */
+    juce::String getOutputIdentity(int index) override;
     juce::StringArray getInputNames() override;
     std::unique_ptr<MidiOutputPort> openOutput(int index) override;
     std::unique_ptr<MidiInputPort> openInput(int index, juce::MidiInputCallback* callback) override;
@@ -86,4 +98,8 @@ private:
 
     std::vector<OpenInput> openInputs;
     int lastInputKey = 0;
+    int loopedBytes = 0;
+
+    /** Hands what an output sent to the input of that name, through the loopback's faults. */
+    void loopBack(const juce::String& outputName, const std::uint8_t* data, int count);
 };

@@ -38,7 +38,7 @@ enum class Outcome
     alertAndStays,    ///< a modal alert before the main window; nothing sent; stays open
     alertThenBuiltIn, ///< as alertAndStays; once dismissed the built-in image goes out
     builtInNoAlert,   ///< no alert; the built-in image goes out
-    secondIgnored,    ///< a second start during the upload ends and changes nothing
+    secondIgnored,    ///< a second start during the upload ends with status 5 and changes nothing
 };
 
 constexpr int messageLength = 24;
@@ -395,7 +395,7 @@ TEST_P(FaultTable, EndsOrStaysAsPromisedSendsWhatItShouldAndNeverCrashes)
         AppProcess second(
             {"--autoupdate", "--outputid", "2", "--file", other.getFullPathName().toStdString()}, env);
         ASSERT_TRUE(second.waitForExit(10000)) << "the second instance did not end at once";
-        EXPECT_LT(second.exitStatus(), 128) << "the second instance crashed";
+        EXPECT_EQ(second.exitStatus(), 5) << "the second instance must not report a success";
         EXPECT_TRUE(app->isRunning()) << "the first instance ended with the second";
     }
 

@@ -111,6 +111,7 @@ TEST_F(E2eTest, ASecondStartDuringAnUpdateEndsAtOnceAndChangesNothing)
     AppProcess second({"--autoupdate", "--outputid", "2", "--file", other.getFullPathName().toStdString()},
                       environment());
     EXPECT_TRUE(second.waitForExit(10000)) << "the second instance did not end at once";
+    EXPECT_EQ(second.exitStatus(), 5);
 
     ASSERT_TRUE(first.waitForExit(60000));
     EXPECT_EQ(first.exitStatus(), 0);
@@ -161,6 +162,55 @@ TEST_F(E2eTest, AnInterfacePluggedInAfterTheStartCanBeChosenAndUpdated)
 
 namespace
 {
+TEST_F(E2eTest, APortPulledOutMidUploadCanBeChosenAgainAndTakesTheWholeImage)
+{
+    const auto outputs = images.file("outputs.txt");
+    ASSERT_TRUE(outputs.replaceWithText("Zodeduri MIDI\n"));
+    const auto image = writeImage("recover.syx", 6, 1000);
+    AppProcess app({"--file", image.getFullPathName().toStdString()},
+                   {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS_FILE", outputs.getFullPathName().toStdString()},
+                    {"DAVIRODIR_VIRTUAL_MIDI_CAPTURE", capture.get().getFullPathName().toStdString()}});
+    juce::StringArray windows;
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            windows = e2e::visibleWindowsOf(app.getPid());
+            return windows.size() == 1;
+        },
+        20000));
+    const auto chooseThePortAndUpdate = [&]
+    {
+        clickInWindow(windows[0], selectorX, selectorY);
+        e2e::runCommand("sleep 0.5; xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5");
+        clickInWindow(windows[0], updateX, updateY);
+    };
+
+    chooseThePortAndUpdate();
+    ASSERT_TRUE(waitUntil([&] { return sends("Zodeduri MIDI").size() >= 2; }, 20000));
+    ASSERT_TRUE(outputs.replaceWithText(""));
+    e2e::runCommand("sleep 2.5"); // the send in progress ends, the next fails
+    const auto sentBeforeThePull = sends("Zodeduri MIDI").size();
+    EXPECT_GE(sentBeforeThePull, 2u);
+    EXPECT_LT(sentBeforeThePull, 6u) << "the pull came too late to fail a send";
+
+    ASSERT_TRUE(outputs.replaceWithText("Zodeduri MIDI\n"));
+    e2e::runCommand("sleep 1.5"); // the selector looks twice a second
+    chooseThePortAndUpdate();
+
+    // Opening the port again starts its capture afresh: the second run alone.
+    ASSERT_TRUE(waitUntil([&] { return sends("Zodeduri MIDI").size() == 6; }, 30000))
+        << "after the failed run the port could not be chosen and updated again";
+    juce::MemoryBlock sent, expected;
+    captured("Zodeduri MIDI", ".syx").loadFileAsData(sent);
+    image.loadFileAsData(expected);
+    EXPECT_EQ(sent, expected);
+    EXPECT_TRUE(app.isRunning());
+    app.kill();
+}
+} // namespace
+
+namespace
+{
 TEST_F(E2eTest, AnAutomaticUpdatePrintsItsProgressLinesForTheDrivingProgram)
 {
     const auto image = writeImage("lines.syx", 4, 24);
@@ -177,6 +227,27 @@ TEST_F(E2eTest, AnAutomaticUpdatePrintsItsProgressLinesForTheDrivingProgram)
                       "progress\t75\t72\t96\t5.3\n"
                       "progress\t100\t96\t96\t5.0\n"
                       "end\t100\t96\t96\t0.0\tcompleted\t0\n");
+}
+
+TEST_F(E2eTest, AnAutomaticUpdateOnADeviceThatStopsTakingDataGivesUpWithStatus3)
+{
+    const auto image = writeImage("stall.syx", 4, 24);
+    int status = -1;
+    const auto began = juce::Time::getMillisecondCounter();
+    const auto output = e2e::runCommand(
+        "DAVIRODIR_VIRTUAL_MIDI_OUTPUTS='Port A' DAVIRODIR_VIRTUAL_MIDI_STALL_FROM=3 "
+        "timeout 120 '" +
+            juce::String(e2e::appPath()) + "' --autoupdate --file '" + image.getFullPathName() + "'",
+        &status);
+    const auto tookMs = juce::Time::getMillisecondCounter() - began;
+    EXPECT_EQ(status, 3);
+    // Two messages went; the third never did, and nothing says it did.
+    EXPECT_EQ(output, "start\t0\t0\t96\t6.2\n"
+                      "progress\t25\t24\t96\t5.9\n"
+                      "progress\t50\t48\t96\t5.6\n"
+                      "end\t50\t48\t96\t0.0\tsend-failed\t3\n");
+    EXPECT_GE(tookMs, 30000u) << "gave up before the device had been silent for 30 s";
+    EXPECT_LT(tookMs, 90000u);
 }
 
 TEST_F(E2eTest, ADamagedImageEndsItsProgressLinesWithItsStatus)

@@ -11,10 +11,13 @@
 #include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <netinet/in.h>
 #include <ostream>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -248,5 +251,36 @@ TEST(WindowlessSwitches, SystemOutputsAreNumberedFromOne)
         EXPECT_EQ(lines[i].upToFirstOccurrenceOf("\t", false, false), juce::String(i + 1)) << lines[i];
         EXPECT_TRUE(lines[i].fromFirstOccurrenceOf("\t", false, false).isNotEmpty()) << lines[i];
     }
+}
+
+TEST(WindowlessSwitches, ADisplayThatNeverAnswersEndsWithStatus4InSeconds)
+{
+    // An X server's TCP port that takes the connection and never says a word:
+    // the connection itself cannot time out, only our own limit ends the wait.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    int display = -1;
+    for (int n = 170; n < 400 && display < 0; ++n)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+            display = n;
+    }
+    ASSERT_GE(display, 0) << "no free X display port on the loopback";
+    ASSERT_EQ(::listen(listener, 8), 0);
+
+    testsupport::TemporaryDirectory scratch;
+    const auto began = juce::Time::getMillisecondCounter();
+    const auto run =
+        runWithoutDisplay({"--autoupdate"}, {{"DISPLAY", "127.0.0.1:" + std::to_string(display)}}, scratch);
+    const auto tookMs = juce::Time::getMillisecondCounter() - began;
+    ::close(listener);
+    EXPECT_EQ(run.status, 4) << "stderr: " << run.err;
+    EXPECT_LT(tookMs, 15000u);
+    for (const auto& piece : noDisplayPieces)
+        EXPECT_NE(run.err.find(piece), std::string::npos) << run.err;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <utility>
 
@@ -69,6 +70,61 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"--file \"/tmp/a b.syx\"", true, "\"/tmp/a b.syx\"", false, 1, 1},
         CommandLineCase{"--file    /home/me/My Firmware.syx   ", true, "/home/me/My Firmware.syx", false, 1,
                         1}));
+
+struct SpeedCase
+{
+    const char* line;
+    int speedPercent;
+    const char* problemPiece; ///< nullptr: no problem
+};
+
+class SpeedSwitch : public ::testing::TestWithParam<SpeedCase>
+{
+};
+
+TEST_P(SpeedSwitch, TakesAWholeNumberFromOneToAHundredAndRefusesTheRest)
+{
+    const auto& c = GetParam();
+    const auto options = interpretCommandLine(juce::String::fromUTF8(c.line));
+    EXPECT_EQ(options.speedPercent, c.speedPercent);
+    if (c.problemPiece == nullptr)
+        EXPECT_TRUE(options.speedProblem.isEmpty()) << options.speedProblem;
+    else
+        EXPECT_TRUE(options.speedProblem.contains(c.problemPiece)) << options.speedProblem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpeedSwitch,
+    ::testing::Values(
+        SpeedCase{"", 100, nullptr}, SpeedCase{"--autoupdate", 100, nullptr},
+        SpeedCase{"--speed 50", 50, nullptr}, SpeedCase{"--autoupdate --speed 1 --outputid 2", 1, nullptr},
+        SpeedCase{"--SPEED 100", 100, nullptr}, SpeedCase{"--speed=25 --autoupdate", 25, nullptr},
+        SpeedCase{"--speed 050", 50, nullptr}, SpeedCase{"--speed 0", 100, "not \"0\""},
+        SpeedCase{"--speed 101", 100, "not \"101\""}, SpeedCase{"--speed -5", 100, "not \"-5\""},
+        SpeedCase{"--speed 12.5", 100, "not \"12.5\""}, SpeedCase{"--speed fast", 100, "not \"fast\""},
+        SpeedCase{"--speed 50%", 100, "not \"50%\""}, SpeedCase{"--speed 99999999999", 100, "from 1 to 100"},
+        SpeedCase{"--speed", 100, "needs a whole number from 1 to 100"},
+        SpeedCase{"--autoupdate --speed", 100, "needs a whole number"},
+        // Not the switch: part of a longer word.
+        SpeedCase{"--speedy 5", 100, nullptr}),
+    [](const auto& testInfo)
+    {
+        std::string name = "Line";
+        for (const char* p = testInfo.param.line; *p != '\0'; ++p)
+            name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name + "_" + std::to_string(testInfo.index);
+    });
+
+TEST(CheckInterfaceIds, AreReadWithOrWithoutAutoupdateAndZeroWhenAbsent)
+{
+    const auto both = interpretCommandLine("--check-interface --outputid 2 --inputid 3");
+    EXPECT_EQ(both.outputIdGiven, 2);
+    EXPECT_EQ(both.inputIdGiven, 3);
+    EXPECT_EQ(both.nOutputid, 1) << "the update's id stays --autoupdate's";
+    const auto none = interpretCommandLine("--check-interface");
+    EXPECT_EQ(none.outputIdGiven, 0);
+    EXPECT_EQ(none.inputIdGiven, 0);
+}
 
 TEST(JoinArguments, KeepsBlanksInsideAnArgumentWithoutQuoting)
 {

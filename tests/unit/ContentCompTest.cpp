@@ -523,3 +523,174 @@ TEST_F(HotPlugTest, APortPulledOutMidUploadFailsTheSendAndSaysSo)
     ASSERT_TRUE(waitFor([&] { return !p.getUpdateButton().isEnabled(); }));
 }
 } // namespace
+
+namespace
+{
+/** Five messages F0 7D <n> 00 01 F7 (6 bytes each), written by hand. */
+std::vector<juce::uint8> fiveMessages()
+{
+    std::vector<juce::uint8> bytes;
+    for (juce::uint8 n = 0; n < 5; ++n)
+        bytes.insert(bytes.end(), {0xF0, 0x7D, n, 0x00, 0x01, 0xF7});
+    return bytes;
+}
+
+struct RecoveryCase
+{
+    const char* name;
+    int failingMessage;     ///< 1 to 5: the send that finds the port gone
+    bool chooseAnotherPort; ///< else the same port, once it is back
+};
+
+class RecoveryTest : public HotPlugTest, public ::testing::WithParamInterface<RecoveryCase>
+{
+};
+
+TEST_P(RecoveryTest, AFailedRunHandsBackTheControlsAndTheNextPressSendsTheWholeImage)
+{
+    const auto& param = GetParam();
+    const auto image = dir.writeFile("five.syx", fiveMessages());
+    plug("Port A\nPort B\n");
+    // Held in the pause after the message before the failing one.
+    holdClockCalls([calls = 0, stopAfter = param.failingMessage - 1](int ms) mutable
+                   { return ms == 300 && ++calls == stopAfter; });
+    panel = std::make_unique<ContentComp>(nullptr, "--file " + image.getFullPathName(), services(*plugged));
+    panel->setSize(650, 370);
+    auto& p = *panel;
+    selector().setSelectedId(1);
+    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
+
+    if (param.failingMessage == 1)
+    {
+        plug("Port B\n");
+        p.buttonClicked(&p.getUpdateButton()); // before the selector looks again
+    }
+    else
+    {
+        p.getUpdateButton().triggerClick();
+        ASSERT_TRUE(waitFor([&] { return clock.heldNow() == 1; }));
+        plug("Port B\n");
+        clock.letGo();
+    }
+    ASSERT_TRUE(waitFor([&] { return !threadRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return caption().contains("Sending failed"); })) << caption();
+
+    ASSERT_TRUE(waitFor([&] { return selector().getNumItems() == 2; }, 5000)) << "Port A never went";
+
+    // The user plugs the device in again and chooses a port in the selector.
+    plug("Port A\nPort B\n");
+    ASSERT_TRUE(waitFor([&] { return selector().getNumItems() == 3; }, 5000));
+    EXPECT_EQ(plugged->getSentMessages(0).size(), static_cast<size_t>(param.failingMessage - 1))
+        << "Port A had only the messages before the failed one";
+    const int chosen = param.chooseAnotherPort ? 2 : 1;
+    selector().setSelectedId(chosen);
+    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }, 5000))
+        << "the update button stayed disabled after the failed run";
+    EXPECT_TRUE(p.getInterface().isEnabled()) << "the selector stayed disabled";
+    EXPECT_EQ(updateColour(), connectedLook);
+
+    const auto before = plugged->getSentMessages(chosen - 1).size();
+    holdClockCalls([first = true](int ms) mutable { return ms == 300 && std::exchange(first, false); });
+    p.getUpdateButton().triggerClick();
+    // In the pause after the first message of the new run.
+    ASSERT_TRUE(waitFor([&] { return clock.heldNow() == 1; }));
+    EXPECT_EQ(p.getProgress(), 0.0) << "the bar must start again from 0 %";
+    EXPECT_EQ(plugged->getSentMessages(chosen - 1).size(), before + 1);
+    clock.letGo();
+    ASSERT_TRUE(waitFor([&] { return !threadRunning() && p.getProgress() == 1.0; }));
+    const auto sent = plugged->getSentMessages(chosen - 1);
+    ASSERT_EQ(sent.size(), before + 5);
+    const auto expected = fiveMessages();
+    for (std::size_t m = 0; m < 5; ++m)
+        EXPECT_EQ(sent[before + m], juce::MemoryBlock(expected.data() + m * 6, 6)) << "message " << m + 1;
+    EXPECT_TRUE(p.getInterface().isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingMessage, RecoveryTest,
+                         ::testing::Values(RecoveryCase{"FirstThenSamePort", 1, false},
+                                           RecoveryCase{"FirstThenAnotherPort", 1, true},
+                                           RecoveryCase{"MiddleThenSamePort", 3, false},
+                                           RecoveryCase{"MiddleThenAnotherPort", 3, true},
+                                           RecoveryCase{"LastThenSamePort", 5, false},
+                                           RecoveryCase{"LastThenAnotherPort", 5, true}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(HotPlugTest, AChosenDeviceReplacedUnderTheSameNameIsFollowedToItsNewAddress)
+{
+    plug("Zodeduri MIDI\t20:0\n");
+    auto& p = makeHotPlugPanel();
+    selector().setSelectedId(1);
+    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
+    ASSERT_TRUE(plugged->isOutputOpen(0));
+
+    // Unplugged and plugged in again between two looks: a new address.
+    plug("Zodeduri MIDI\t24:0\n");
+    ASSERT_TRUE(waitFor([&] { return plugged->getOutputIdentity(0) == "Zodeduri MIDI\t24:0"; }, 5000))
+        << "the list was never looked at again";
+    EXPECT_EQ(plugged->getOutputOpenCount(0), 1) << "the new device was not opened";
+    EXPECT_TRUE(plugged->isOutputOpen(0));
+    EXPECT_EQ(selector().getText(), "Zodeduri MIDI");
+    EXPECT_TRUE(p.getInterface().isConnected());
+    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
+
+    p.getUpdateButton().triggerClick();
+    ASSERT_TRUE(waitFor([&] { return !threadRunning() && p.getProgress() == 1.0; }, 30000)) << caption();
+    EXPECT_EQ(plugged->getSentMessages(0).size(), 543u) << "the image went to the device that is there";
+    EXPECT_EQ(caption(), "Update progress: Please turn power off and on again");
+}
+
+TEST_F(HotPlugTest, AReplacedDeviceThatCannotBeOpenedShowsDisconnected)
+{
+    plug("Zodeduri MIDI\t20:0\n");
+    auto& p = makeHotPlugPanel();
+    selector().setSelectedId(1);
+    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
+
+    plug("!Zodeduri MIDI\t24:0\n");
+    ASSERT_TRUE(waitFor([&] { return selector().getText() == "(Disconnected)"; }, 5000));
+    EXPECT_FALSE(p.getInterface().isConnected());
+    ASSERT_TRUE(waitFor([&] { return !p.getUpdateButton().isEnabled(); }));
+    EXPECT_EQ(updateColour(), notConnectedLook);
+}
+
+TEST_F(HotPlugTest, TheListStaysAsShownWhileTheDropDownIsOpen)
+{
+    auto& p = makeHotPlugPanel();
+    // A drop-down opens only from a selector on screen.
+    p.setTopLeftPosition(100, 100);
+    p.addToDesktop(0);
+    p.setVisible(true);
+    ASSERT_TRUE(waitFor([&] { return p.isShowing(); }));
+
+    // JUCE closes the menu of a process in the background, as when another
+    // test's window takes the focus: then the case is tried again.
+    bool heldOpen = false;
+    for (int attempt = 0; attempt < 5 && !heldOpen; ++attempt)
+    {
+        plug("Port A\nPort B\n");
+        ASSERT_TRUE(waitFor([&] { return selector().getNumItems() == 3; }, 5000));
+        p.toFront(true);
+        if (!waitFor([&] { return juce::Process::isForegroundProcess(); }, 2000))
+            continue;
+        selector().showPopup();
+        if (!waitFor([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; },
+                     2000))
+            continue;
+
+        // "Port A" pulled out while the user looks at the list: a click on it
+        // must not open what then stands at its id.
+        plug("Port B\n");
+        testsupport::runMessageLoopFor(1500);
+        if (!selector().isPopupActive())
+            continue;
+        heldOpen = true;
+        EXPECT_EQ(items(), (std::vector<juce::String>{"3:(Disconnected)", "1:Port A", "2:Port B"}));
+    }
+    ASSERT_TRUE(heldOpen) << "the drop-down never stayed open for 1.5 s";
+
+    selector().hidePopup();
+    ASSERT_TRUE(waitFor([&] { return selector().getNumItems() == 2; }, 5000))
+        << "the list never followed once the drop-down had closed";
+    EXPECT_EQ(items(), (std::vector<juce::String>{"2:(Disconnected)", "1:Port B"}));
+}
+} // namespace

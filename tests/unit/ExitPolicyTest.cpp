@@ -39,3 +39,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"ByHandAfterAFailedSend", false, Outcome::sendFailed, false, 0}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 } // namespace
+
+namespace
+{
+TEST(ExitStatusWords, NameEveryStatusOfTheTable)
+{
+    EXPECT_STREQ(exitStatusWord(exitstatus::completed), "completed");
+    EXPECT_STREQ(exitStatusWord(1), "damaged");
+    EXPECT_STREQ(exitStatusWord(2), "unfinished");
+    EXPECT_STREQ(exitStatusWord(3), "send-failed");
+    EXPECT_STREQ(exitStatusWord(5), "another-instance");
+    EXPECT_EQ(exitstatus::noDisplay, 4);
+    EXPECT_EQ(exitstatus::anotherInstance, 5);
+}
+} // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -496,6 +497,28 @@ TEST(MidiInterfaceSend, ClosingCancelsAStalledSend)
         EXPECT_EQ(toVector(sent[0]), (std::vector<std::uint8_t>{0xF0, 0x01, 0xF7}));
         settle();
     }
+}
+
+TEST(MidiInterfaceSend, AStallLimitFailsASendTheDeviceNeverTakes)
+{
+    auto options = portsNamed({"Alpha"});
+    options.stallFrom = 2;
+    VirtualMidiPortLayer layer(options);
+    MidiInterfaceClass midi(true, false, layer);
+    midi.setStallLimit(std::chrono::milliseconds(400));
+    midi.selectOutputById(1);
+    settle();
+
+    const std::uint8_t first[] = {0xF0, 0x01, 0xF7};
+    const std::uint8_t second[] = {0xF0, 0x02, 0xF7};
+    EXPECT_EQ(midi.sendBytes(first, 3), 0);
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(midi.sendBytes(second, 3), MidiInterfaceClass::sendFailed);
+    const auto waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(waited, std::chrono::milliseconds(400)) << "gave up before the limit";
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_EQ(layer.getSentMessages(0).size(), 1u);
+    settle();
 }
 
 // --- receiving ------------------------------------------------------------

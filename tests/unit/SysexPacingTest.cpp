@@ -11,9 +11,12 @@ using sysexpacing::Piece;
 struct PacingCase
 {
     const char* name;
+    int speedPercent;
     int count;
+    int pieceBytes; ///< the largest piece at this speed
+    int bytesAhead; ///< the most bytes ahead of the wire at this speed
     std::size_t pieces;
-    Piece last; ///< worked out by hand: 320 us a byte, 1024 bytes ahead at most
+    Piece last; ///< worked out by hand from 320 us a byte at 100 %
     std::int64_t wireEndNs;
 };
 
@@ -21,50 +24,64 @@ class SysexPacing : public ::testing::TestWithParam<PacingCase>
 {
 };
 
-TEST_P(SysexPacing, CoversTheMessageInPiecesThatNeverRunMoreThan1KiBAheadOfTheWire)
+TEST_P(SysexPacing, CoversTheMessageInPiecesThatNeverRunMoreThanAFewBytesAheadOfTheWire)
 {
     const auto& c = GetParam();
-    const auto pieces = sysexpacing::planPieces(c.count);
+    const auto pieces = sysexpacing::planPieces(c.count, c.speedPercent);
     ASSERT_EQ(pieces.size(), c.pieces);
     EXPECT_EQ(pieces.back().offset, c.last.offset);
     EXPECT_EQ(pieces.back().length, c.last.length);
     EXPECT_EQ(pieces.back().notBeforeNs, c.last.notBeforeNs);
-    EXPECT_EQ(sysexpacing::wireEndNs(c.count), c.wireEndNs);
+    EXPECT_EQ(sysexpacing::wireEndNs(c.count, c.speedPercent), c.wireEndNs);
 
+    // The wire at this speed: 320 us x 100 / speed a byte.
+    const std::int64_t perByte = 320000LL * 100 / c.speedPercent;
     int expectedOffset = 0;
     std::int64_t previousStart = 0;
     for (const auto& piece : pieces)
     {
         EXPECT_EQ(piece.offset, expectedOffset);
         EXPECT_GE(piece.length, 1);
-        EXPECT_LE(piece.length, 256);
+        EXPECT_LE(piece.length, c.pieceBytes);
         EXPECT_GE(piece.notBeforeNs, previousStart);
         // Bytes handed over by then less those the wire has carried away.
-        const auto drained = piece.notBeforeNs / 320000;
-        EXPECT_LE(piece.offset + piece.length - drained, 1024) << piece.offset;
+        const auto drained = piece.notBeforeNs / perByte;
+        EXPECT_LE(piece.offset + piece.length - drained, c.bytesAhead) << piece.offset;
         expectedOffset += piece.length;
         previousStart = piece.notBeforeNs;
     }
     EXPECT_EQ(expectedOffset, c.count);
+    // The last byte is handed over before its own wire time is over.
+    EXPECT_LE(pieces.back().notBeforeNs, c.wireEndNs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, SysexPacing,
+    SizesAndSpeeds, SysexPacing,
     ::testing::Values(
-        // Fits whole: one piece at once.
-        PacingCase{"Tiny", 3, 1, {0, 3, 0}, 960000}, PacingCase{"OnePiece", 256, 1, {0, 256, 0}, 81920000},
-        PacingCase{"JustOverOnePiece", 257, 2, {256, 1, 0}, 82240000},
-        // Four pieces fill the 1024 bytes ahead; the fifth waits for 256 bytes of wire time.
-        PacingCase{"ExactlyAhead", 1024, 4, {768, 256, 0}, 327680000},
-        PacingCase{"OneByteOver", 1025, 5, {1024, 1, 1 * 320000}, 328000000},
-        // 4104 = 16 x 256 + 8; the last piece may go once 4104 - 1024 = 3080 bytes have drained.
-        PacingCase{"Bank", 4104, 17, {4096, 8, 3080LL * 320000}, 4104LL * 320000},
-        PacingCase{"LongBank", 16165, 64, {16128, 37, (16165LL - 1024) * 320000}, 16165LL * 320000},
+        // Full speed: pieces of 16, 32 bytes ahead at most.
+        PacingCase{"Tiny", 100, 3, 16, 32, 1, {0, 3, 0}, 960000},
+        PacingCase{"OnePiece", 100, 16, 16, 32, 1, {0, 16, 0}, 5120000},
+        PacingCase{"ExactlyAhead", 100, 32, 16, 32, 2, {16, 16, 0}, 10240000},
+        // The third piece waits for one byte of wire time.
+        PacingCase{"OneByteOver", 100, 33, 16, 32, 3, {32, 1, 320000}, 10560000},
+        // 4104 = 256 x 16 + 8; the last piece may go once 4104 - 32 = 4072 bytes have drained.
+        PacingCase{"Bank", 100, 4104, 16, 32, 257, {4096, 8, 4072LL * 320000}, 4104LL * 320000},
         PacingCase{"OverAHundredKilobytes",
+                   100,
                    104000,
-                   407,
-                   {103936, 64, (104000LL - 1024) * 320000},
-                   104000LL * 320000}),
+                   16,
+                   32,
+                   6500,
+                   {103984, 16, (104000LL - 32) * 320000},
+                   104000LL * 320000},
+        // Half speed: 640 us a byte, 16 ahead, pieces of 16.
+        PacingCase{"HalfSpeed", 50, 33, 16, 16, 3, {32, 1, 17LL * 640000}, 33LL * 640000},
+        // A quarter: 1280 us a byte, 8 ahead, pieces of 8; 537 = 67 x 8 + 1.
+        PacingCase{"QuarterSpeed", 25, 537, 8, 8, 68, {536, 1, 529LL * 1280000}, 537LL * 1280000},
+        // 1 %: 32 ms a byte, one byte at a time, each once the one before has drained.
+        PacingCase{"OnePercent", 1, 3, 1, 1, 3, {2, 1, 2LL * 32000000}, 3LL * 32000000},
+        // 3 %: 32 x 3 / 100 rounds down to none, so still one byte ahead.
+        PacingCase{"ThreePercent", 3, 2, 1, 1, 2, {1, 1, 10666666}, 2LL * 10666666}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(SysexPacingEdges, NothingToSendHasNoPieces)
@@ -72,5 +89,24 @@ TEST(SysexPacingEdges, NothingToSendHasNoPieces)
     EXPECT_TRUE(sysexpacing::planPieces(0).empty());
     EXPECT_TRUE(sysexpacing::planPieces(-5).empty());
     EXPECT_EQ(sysexpacing::wireEndNs(0), 0);
+}
+
+TEST(SysexPacingEdges, ASpeedOutsideOneToAHundredIsFullSpeed)
+{
+    for (const int percent : {0, -1, 101, 1000})
+    {
+        SCOPED_TRACE(percent);
+        EXPECT_EQ(sysexpacing::nanosecondsPerByte(percent), 320000);
+        EXPECT_EQ(sysexpacing::bytesAheadAt(percent), 32);
+        EXPECT_EQ(sysexpacing::wireEndNs(10, percent), 3200000);
+    }
+}
+
+TEST(SysexPacingEdges, TheWholeMessageTakesItsWireTimeAtEverySpeed)
+{
+    // 1000 bytes: 320 ms at full speed, ten times as long at 10 %.
+    for (const auto& [percent, ns] : {std::pair{100, 320000000LL}, std::pair{50, 640000000LL},
+                                      std::pair{10, 3200000000LL}, std::pair{1, 32000000000LL}})
+        EXPECT_EQ(sysexpacing::wireEndNs(1000, percent), ns) << percent;
 }
 } // namespace
