@@ -562,6 +562,8 @@ run_slow_window_case() { # name, image, action, device flags
     echo "port=$(rig_port "$FFS_NAME")" >>"$result"
     echo "output_id=$id" >>"$result"
     choose_output "$app" "$window" "$id"
+    echo "chosen_at=$(now)" >>"$result"
+    import -window "$window" "$dir/chosen.png" || true
     case "$action" in
     replug)
         echo "update_at=$(now)" >>"$result"
