@@ -630,6 +630,8 @@ run_slow_window_case() { # name, image, action, device flags
     echo "received_at=$(now)" >>"$result"
     sleep 1 # bytes still on the wire
     import -window "$window" "$dir/end.png" || true
+    # Which rawmidi the updater holds open and what it wrote there, for a case that failed.
+    grep -H . /proc/asound/card[0-9]*/midi[0-9]* >"$dir/rawmidi.txt" 2>&1 || true
     if kill -0 "$app" 2>/dev/null; then
         echo "status=running" >>"$result"
     else
