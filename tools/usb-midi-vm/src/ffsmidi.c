@@ -339,6 +339,8 @@ static void* handleEp0(void* unused)
                 count = 0;
                 enabled = 0;
                 noteEvent("disable");
+                /* The reader may be waiting for the room this made. */
+                pthread_cond_broadcast(&changed);
             }
             if (e->type == FUNCTIONFS_ENABLE)
             {
