@@ -8,6 +8,7 @@
 #                      (hotplug cases) the update button's colour at each step
 #   <step>.png         (hotplug cases) the main window at each step
 #   dmesg.txt, app.log the kernel's and the updater's messages during the case
+# The slow_ cases use the FunctionFS interface instead (see run_slow_case).
 # Takes RIG_APP (the executable), RIG_IMAGES (the images of run-cases.sh),
 # RIG_COLOUR_LEAD (rig.py's rule for a red or green button) and RIG_CASES
 # (names of the cases to run, blank-separated; default: all).
@@ -15,6 +16,10 @@ set -euo pipefail
 
 # shellcheck disable=SC1091 # the rig's own, found through RIG_DIR in the guest
 . "$RIG_DIR/guest/gadget.sh"
+# shellcheck disable=SC1091
+. "$RIG_DIR/guest/ffs-device.sh"
+# shellcheck disable=SC1091
+. "$RIG_DIR/guest/ffs-check.sh"
 recorder=$RIG_WORK/bin/midirecord
 app_pid=
 rec_pid=
@@ -196,9 +201,9 @@ button_colour() { # window, screenshot file
     echo "$colour"
 }
 
-wait_port_gone() { # seconds
+wait_port_gone() { # seconds, client name (default Zodeduri)
     local give_up=$(($(now_cs) + $1 * 100))
-    while grep -q '"Zodeduri"' /proc/asound/seq/clients; do
+    while grep -q "\"${2:-Zodeduri}\"" /proc/asound/seq/clients; do
         [ "$(now_cs)" -ge "$give_up" ] && return 1
         sleep 0.1
     done
@@ -403,6 +408,246 @@ run_hotplug_case() { # name, image, action
     echo "$name: $(tr '\n' ' ' <"$result")"
 }
 
+# Cases with the FunctionFS interface ("Zodeduri Slow", ffs-device.sh), which takes
+# data like hardware. Each case starts its own device program with the flags of
+# its row (comma-separated) and leaves, besides result and app.log:
+#   received.syx/.log  what left the device's MIDI wire, with times (ffsmidi)
+#   events.txt         when the device was enabled and disabled on the bus
+# and in result the device's summary (device_bytes, device_taken, device_dropped,
+# device_held, device_stalled).
+ffs_summary() { # result file
+    ffs_stop >/tmp/ffs-summary
+    # "ffsmidi: bytes W taken T dropped D held H echoed E echo_lost L stalled S"
+    # shellcheck disable=SC2046 # the summary's words
+    set -- "$1" $(grep '^ffsmidi: bytes' /tmp/ffs-summary || true)
+    {
+        echo "device_bytes=${4:-}"
+        echo "device_taken=${6:-}"
+        echo "device_dropped=${8:-}"
+        echo "device_held=${10:-}"
+        echo "device_stalled=${16:-}"
+    } >>"$1"
+}
+
+ffs_results() { # device output prefix, case directory
+    cp "$1.syx" "$2/received.syx"
+    cp "$1.log" "$2/received.log"
+    cp "$1.events" "$2/events.txt"
+    dmesg >"$2/dmesg.txt"
+}
+
+# Waits until the device has taken some bytes and then nothing for 3 s; false
+# after $2 s.
+wait_stalled() { # device bytes file, seconds
+    local give_up=$(($(now_cs) + $2 * 100)) size last=-1 since
+    since=$(now_cs)
+    while [ "$(now_cs)" -lt "$give_up" ]; do
+        size=$(stat -c %s "$1" 2>/dev/null || echo 0)
+        if [ "$size" != "$last" ]; then
+            last=$size
+            since=$(now_cs)
+        elif [ "$size" -gt 0 ] && [ "$(now_cs)" -ge $((since + 300)) ]; then
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# With --autoupdate:
+#   finish       the whole image must arrive
+#   stall        the device stops taking data; the updater must give up by itself
+#   stall_close  the same; the window is closed 3 s into the stall
+run_slow_case() { # name, image or "builtin", action, seconds allowed, device flags
+    local name=$1 image=$2 action=$3 allowed=$4 flags=${5//,/ }
+    local dir=$RIG_OUT/$name dev=/tmp/dev-$name
+    local result=$dir/result
+    mkdir -p "$dir"
+    echo "== $name: $image, $action, device $flags"
+    dmesg -C
+    # shellcheck disable=SC2086 # the device's flags
+    ffs_start "$dev" $flags || return 1
+    local id
+    id=$(rig_output_id "$FFS_NAME")
+    local args=(--autoupdate --outputid "$id")
+    [ "$image" = builtin ] || args+=(--file "$RIG_IMAGES/$image")
+    {
+        echo "image=$image"
+        echo "device_flags=$flags"
+        echo "output_id=$id"
+        echo "port=$(rig_port "$FFS_NAME")"
+        echo "started=$(now)"
+    } >"$result"
+    "$RIG_APP" "${args[@]}" >"$dir/app.log" 2>&1 &
+    app_pid=$!
+    local app=$app_pid
+    watch_exit "$app" "$result" &
+    local watcher=$!
+    case "$action" in
+    stall | stall_close)
+        if wait_stalled "$dev.syx" 60; then
+            echo "stalled_at=$(now)" >>"$result"
+            if [ "$action" = stall_close ]; then
+                echo "action_at=$(now)" >>"$result"
+                close_window "$app" || echo "rig: no main window to close" | tee -a "$dir/app.log"
+            fi
+        else
+            echo "rig: the device never stalled" | tee -a "$dir/app.log"
+        fi
+        ;;
+    esac
+    local status=0
+    if wait_for_exit "$app" "$allowed"; then
+        wait "$app" || status=$?
+    else
+        echo "rig: the updater still ran after $allowed s; killed" | tee -a "$dir/app.log"
+        kill -KILL "$app" || true
+        wait "$app" 2>/dev/null || true
+        status=killed
+    fi
+    echo "ended=$(now)" >>"$result"
+    echo "status=$status" >>"$result"
+    wait "$watcher" 2>/dev/null || true
+    sleep 1 # bytes still on the wire
+    ffs_summary "$result"
+    ffs_results "$dev" "$dir"
+    echo "$name: $(tr '\n' ' ' <"$result")"
+}
+
+usb_audio=/sys/bus/usb/drivers/snd-usb-audio
+
+# The first interface (n-1:1.0) of the USB device whose product is $1.
+usb_interface() { # product
+    local usb
+    for usb in /sys/bus/usb/devices/*; do
+        if [ "$(cat "$usb/product" 2>/dev/null)" = "$1" ]; then
+            echo "$(basename "$usb"):1.0"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Through the window (no --autoupdate), the interface chosen in the selector:
+#   replug  update; taken off the bus at about 30 % of the image, plugged in
+#           again, chosen again, update: the whole image must follow the broken part
+#   rebind  the computer's driver lets go of the interface and takes it again at
+#           once (what a USB reset does to snd-usb-audio): the port goes and comes
+#           back under the same name at a new client number, faster than the
+#           updater looks at the list; then update: the image must arrive
+run_slow_window_case() { # name, image, action, device flags
+    local name=$1 image=$2 action=$3 flags=${4//,/ }
+    local dir=$RIG_OUT/$name dev=/tmp/dev-$name
+    local result=$dir/result size app window id
+    mkdir -p "$dir"
+    size=$(stat -c %s "$RIG_IMAGES/$image")
+    echo "== $name: $image, $action, device $flags"
+    dmesg -C
+    # shellcheck disable=SC2086 # the device's flags
+    ffs_start "$dev" $flags || return 1
+    {
+        echo "image=$image"
+        echo "device_flags=$flags"
+        echo "started=$(now)"
+    } >"$result"
+    "$RIG_APP" --file "$RIG_IMAGES/$image" >"$dir/app.log" 2>&1 &
+    app_pid=$!
+    app=$app_pid
+    window=$(main_window "$app" 60) || {
+        echo "rig: no main window" | tee -a "$dir/app.log"
+        return 1
+    }
+    sleep 1 # drawn
+    id=$(rig_output_id "$FFS_NAME")
+    echo "port=$(rig_port "$FFS_NAME")" >>"$result"
+    echo "output_id=$id" >>"$result"
+    choose_output "$app" "$window" "$id"
+    echo "chosen_at=$(now)" >>"$result"
+    import -window "$window" "$dir/chosen.png" || true
+    case "$action" in
+    replug)
+        echo "update_at=$(now)" >>"$result"
+        click_in "$window" "$update_x" "$update_y"
+        if wait_for_bytes "$dev.syx" $((size * 3 / 10)) 60; then
+            echo "action_at=$(now)" >>"$result"
+            ffs_unplug
+            wait_port_gone 30 "$FFS_NAME" || echo "rig: the $FFS_NAME port did not go" | tee -a "$dir/app.log"
+            echo "port_gone_at=$(now)" >>"$result"
+            sleep 2 # the updater sees its send fail
+            ffs_plug
+            rig_wait_port 30 "$FFS_NAME" || return 1
+            echo "replugged_at=$(now)" >>"$result"
+            echo "port_replugged=$(rig_port "$FFS_NAME")" >>"$result"
+            sleep 2 # the updater looks twice a second
+            import -window "$window" "$dir/replugged.png" || true
+            local broken
+            broken=$(stat -c %s "$dev.syx")
+            id=$(rig_output_id "$FFS_NAME")
+            echo "output_id_replugged=$id" >>"$result"
+            choose_output "$app" "$window" "$id"
+            import -window "$window" "$dir/chosen_again.png" || true
+            echo "update_again_at=$(now)" >>"$result"
+            click_in "$window" "$update_x" "$update_y"
+            wait_for_bytes "$dev.syx" $((broken + size)) 60 ||
+                echo "rig: the image did not follow the broken part" | tee -a "$dir/app.log"
+        else
+            echo "rig: 30 % of the image never reached the device" | tee -a "$dir/app.log"
+        fi
+        ;;
+    rebind)
+        # A card's number is free again once it is disconnected, the client
+        # number follows the card's, and a new card takes the lowest free number:
+        # with the Zodeduri card (numbered below) let go first, the port comes
+        # back at another address. Two writes, no process started: the port is
+        # away for less than the updater's half second between looks. The driver
+        # holds both of the Zodeduri device's interfaces; its card goes only
+        # once both are let go.
+        local slow zodeduri held
+        slow=$(usb_interface "$FFS_NAME")
+        zodeduri=$(usb_interface Zodeduri)
+        for held in "$usb_audio/${zodeduri%.0}".*; do
+            basename "$held" >"$usb_audio/unbind"
+        done
+        wait_port_gone 30 || return 1
+        sleep 2 # the updater has seen the other port go
+        local t0 t1 _
+        read -r t0 _ </proc/uptime
+        echo "$slow" >"$usb_audio/unbind"
+        echo "$slow" >"$usb_audio/bind"
+        read -r t1 _ </proc/uptime
+        echo "rebind_at=$t0" >>"$result"
+        echo "port_back_at=$t1" >>"$result"
+        echo "$zodeduri" >"$usb_audio/bind"
+        rig_wait_port 10 "$FFS_NAME" || return 1
+        echo "port_replugged=$(rig_port "$FFS_NAME")" >>"$result"
+        sleep 2 # the updater looks twice a second
+        import -window "$window" "$dir/replaced.png" || true
+        echo "update_at=$(now)" >>"$result"
+        click_in "$window" "$update_x" "$update_y"
+        wait_for_bytes "$dev.syx" "$size" 30 || echo "rig: the image did not reach the device" | tee -a "$dir/app.log"
+        ;;
+    esac
+    echo "received_at=$(now)" >>"$result"
+    sleep 1 # bytes still on the wire
+    import -window "$window" "$dir/end.png" || true
+    # Which rawmidi the updater holds open and what it wrote there, for a case that failed.
+    grep -H . /proc/asound/card[0-9]*/midi[0-9]* >"$dir/rawmidi.txt" 2>&1 || true
+    if kill -0 "$app" 2>/dev/null; then
+        echo "status=running" >>"$result"
+    else
+        local status=0
+        wait "$app" || status=$?
+        echo "status=$status" >>"$result"
+    fi
+    kill -TERM "$app" 2>/dev/null || true
+    wait_for_exit "$app" 10 || kill -KILL "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    echo "ended=$(now)" >>"$result"
+    ffs_summary "$result"
+    ffs_results "$dev" "$dir"
+    echo "$name: $(tr '\n' ' ' <"$result")"
+}
+
 selected() { [ -z "${RIG_CASES:-}" ] || [[ " $RIG_CASES " == *" $1 "* ]]; }
 
 # name              image              action  seconds allowed for the run (autoupdate)
@@ -417,6 +662,14 @@ cases=(
     "hotplug_appears  messages-3x40.syx  appears -"
     "hotplug_disappears messages-3x40.syx disappears -"
 )
+# name              image              action  seconds allowed  device flags
+slow_cases=(
+    "slow_builtin_image builtin        finish  900 --buffer,128"
+    "slow_stall_gives_up messages-16165.syx stall 150 --buffer,64,--stall-after,2048"
+    "slow_stall_close   messages-16165.syx stall_close 60 --buffer,64,--stall-after,2048"
+    "slow_unplug_replug messages-3x2000.syx replug - --buffer,64"
+    "slow_rebind        messages-3x40.syx rebind - --buffer,64"
+)
 for c in "${cases[@]}"; do
     # shellcheck disable=SC2086 # one case's fields
     set -- $c
@@ -426,6 +679,27 @@ for c in "${cases[@]}"; do
     if ! "$runner" "$@"; then
         echo "rig: case $1 could not run"
         kill -KILL "$app_pid" "$rec_pid" 2>/dev/null || true
+    fi
+done
+# The slow interface's own modes, with amidi, before the updater meets it.
+if selected slow_device_modes; then
+    dmesg -C
+    ffs_check "$RIG_OUT/slow_device_modes" || echo "rig: case slow_device_modes could not run"
+fi
+for c in "${slow_cases[@]}"; do
+    # shellcheck disable=SC2086 # one case's fields
+    set -- $c
+    selected "$1" || continue
+    if [ "$4" = - ]; then
+        set -- "$1" "$2" "$3" "$5"
+        runner=run_slow_window_case
+    else
+        runner=run_slow_case
+    fi
+    if ! "$runner" "$@"; then
+        echo "rig: case $1 could not run"
+        kill -KILL "$app_pid" 2>/dev/null || true
+        ffs_stop >/dev/null 2>&1 || true
     fi
 done
 echo "rig: all cases done"

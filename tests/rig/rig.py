@@ -15,6 +15,16 @@ OVERRUN = "MIDI output buffer overrun"
 MIN_GAP_S = 0.25
 CLOSE_LIMIT_S = 5.0
 UNPLUG_LIMIT_S = 5.0
+# The slow interface logs when each byte left its wire, not when a read brought it.
+SLOW_MIN_GAP_S = 0.29
+WIRE_S = 0.00032
+# A stalled send must wait rather than fail at once, and give up by itself
+# (the updater allows about 30 s without progress).
+STALL_WAIT_MIN_S = 20.0
+STALL_WAIT_MAX_S = 120.0
+# Bytes the computer can hold for a stalled interface (the rawmidi buffer, the
+# driver's transfers in flight): a progress line may count these as sent, no more.
+HOST_HOLDS = 8192
 # The update button is drawn green or red under a glass gradient, paler when
 # disabled: the channel that names the colour leads the other by about 48.
 COLOUR_LEAD = 24
@@ -36,6 +46,8 @@ IMAGES = {
     "message-104000.syx": message(0, 104000),
     # Short, for the cases that run through the window.
     "messages-3x40.syx": message(0, 40) + message(1, 40) + message(2, 40),
+    # Long enough through the slow interface to unplug it part way.
+    "messages-3x2000.syx": message(0, 2000) + message(1, 2000) + message(2, 2000),
 }
 
 # case: (image, what the case does)
@@ -49,6 +61,13 @@ CASES = {
     "unplug_mid_upload": ("messages-16165.syx", "unplug"),
     "hotplug_appears": ("messages-3x40.syx", "appears"),
     "hotplug_disappears": ("messages-3x40.syx", "disappears"),
+    # Through the FunctionFS interface, which takes data like hardware.
+    "slow_device_modes": ("builtin", "modes"),
+    "slow_builtin_image": ("builtin", "slow_finish"),
+    "slow_stall_gives_up": ("messages-16165.syx", "stall"),
+    "slow_stall_close": ("messages-16165.syx", "stall_close"),
+    "slow_unplug_replug": ("messages-3x2000.syx", "replug"),
+    "slow_rebind": ("messages-3x40.syx", "rebind"),
 }
 
 # The update button in the hotplug cases' screenshots, by action: (step, the
@@ -96,10 +115,11 @@ def arrivals(log_path):
     return reads
 
 
-def time_of_byte(reads, index):
+def time_of_byte(reads, index, spacing=0.0):
+    """spacing: seconds between the bytes of one line (the slow interface's wire)."""
     for at, offset, count in reads:
         if offset <= index < offset + count:
-            return at
+            return at + (index - offset) * spacing
     return None
 
 
@@ -143,6 +163,54 @@ def ended_after(result, key_from):
     return seconds(result, key_from, "exited_at" if "exited_at" in result else "ended")
 
 
+def short_pauses(reads, sent, min_gap, spacing=0.0):
+    """The pauses at the device shorter than min_gap, as texts."""
+    short = []
+    for n, end in enumerate(message_ends(sent)[:-1]):
+        gap = time_of_byte(reads, end + 1, spacing) - time_of_byte(reads, end, spacing)
+        if gap < min_gap:
+            short.append(f"{gap * 1000:.0f} ms after message {n + 1}")
+    return short
+
+
+def progress_lines(results, case):
+    """(event, fields) of the updater's progress lines in app.log."""
+    lines = []
+    path = os.path.join(results, case, "app.log")
+    if os.path.exists(path):
+        for line in open(path, encoding="utf-8", errors="replace"):
+            fields = line.rstrip("\n").split("\t")
+            if fields[0] in ("start", "progress", "end") and len(fields) >= 5:
+                lines.append((fields[0], fields[1:]))
+    return lines
+
+
+def device_events(results, case):
+    """(time, event, wire offset) of the slow interface's plug events."""
+    path = os.path.join(results, case, "events.txt")
+    if not os.path.exists(path):
+        return []
+    return [(float(a), e, int(o)) for a, e, o in (line.split("\t") for line in open(path, encoding="utf-8"))]
+
+
+def check_stalled(result, results, case, sent, got):
+    """What every case with a stalled interface must show."""
+    faults = []
+    taken = int(result.get("device_taken") or 0)
+    if result.get("device_stalled") != "1":
+        faults.append("the interface never stopped taking data (a fault of the rig)")
+    if sent[: len(got)] != got or len(got) >= len(sent):
+        faults.append(f"the device got {len(got)} bytes, which are not the start of the image cut short")
+    lines = progress_lines(results, case)
+    claimed = max((int(fields[1]) for event, fields in lines if event != "start"), default=0)
+    if claimed > taken + HOST_HOLDS:
+        faults.append(f"the progress lines counted {claimed} bytes as sent; the interface took {taken} "
+                      f"and the computer holds at most {HOST_HOLDS} more")
+    if any(event == "end" and "completed" in fields for event, fields in lines):
+        faults.append("the run ended 'completed'")
+    return faults
+
+
 def check_identical(got, sent):
     if got == sent:
         return []
@@ -150,11 +218,64 @@ def check_identical(got, sent):
     return [f"the device got {len(got)} bytes of the {len(sent)} sent; first difference at byte {same}"]
 
 
+# amidi's 20000 bytes through a 64-byte interface: the kernel takes at most its
+# 4096-byte buffer and a few packets at once, so a sender held back by flow
+# control needs the wire time of the rest.
+MODES_SIZE = 20000
+MODES_HELD_BACK_S = 4.0
+
+
+def check_modes(results, case):
+    """The slow interface's modes with amidi (guest/ffs-check.sh)."""
+    result = load_result(results, case)
+    if result is None:
+        return [f"no result for {case} in {results}: the rig did not run it (see the rig_run test's output)"]
+    folder = os.path.join(results, case)
+    sent = read(os.path.join(folder, "data.syx"))
+    faults = []
+
+    def got(name):
+        path = os.path.join(folder, name)
+        return read(path) if os.path.exists(path) else b""
+
+    def number(key, kind=int):
+        try:
+            return kind(result.get(key, ""))
+        except ValueError:
+            return None
+
+    if len(sent) != MODES_SIZE:
+        faults.append(f"data.syx holds {len(sent)} bytes, not {MODES_SIZE}")
+    faults += [f"drain: {f}" for f in check_identical(got("drain.syx"), sent)]
+    if result.get("drain_amidi_status") != "0":
+        faults.append(f"drain: amidi ended with status {result.get('drain_amidi_status')}")
+    held = number("drain_amidi_s", float)
+    if held is None or held < MODES_HELD_BACK_S:
+        faults.append(f"drain: amidi was done after {held} s: the computer was not held back "
+                      f"(at least {MODES_HELD_BACK_S} s)")
+    stalled = got("stall.syx")
+    if result.get("stall_amidi_status") != "124":
+        faults.append(f"stall: amidi ended by itself (status {result.get('stall_amidi_status')}) "
+                      "instead of waiting for the stalled interface")
+    if result.get("stall_stalled") != "1" or not 2000 <= len(stalled) <= 2000 + 48 or sent[: len(stalled)] != stalled:
+        faults.append(f"stall: the interface let out {len(stalled)} bytes (stalled {result.get('stall_stalled')}); "
+                      "expected the first 2000 to 2048 and a stall")
+    dropped, taken = number("drop_dropped"), number("drop_taken")
+    if not dropped or taken != MODES_SIZE or len(got("drop.syx")) + dropped != MODES_SIZE:
+        faults.append(f"drop: took {taken}, dropped {dropped}, let out {len(got('drop.syx'))}: "
+                      f"expected drops, and what went out plus the drops to make {MODES_SIZE}")
+    faults += [f"echo: {f}" for f in check_identical(got("echo.syx"), sent)]
+    faults += [f"echo, what came back: {f}" for f in check_identical(got("echo-in.syx"), sent)]
+    return faults
+
+
 def check(results, images, case):
     """Returns the faults found; none means the case passed."""
     if case not in CASES:
         return [f"no case {case}"]
     image_name, action = CASES[case]
+    if action == "modes":
+        return check_modes(results, case)
     result = load_result(results, case)
     if result is None:
         return [f"no result for {case} in {results}: the rig did not run it (see the rig_run test's output)"]
@@ -174,15 +295,72 @@ def check(results, images, case):
             faults.append(f"{count} '{OVERRUN}' lines in the kernel log")
         if got == sent:
             reads = arrivals(os.path.join(results, case, "received.log"))
-            ends = message_ends(sent)
-            short = []
-            for n, end in enumerate(ends[:-1]):
-                gap = time_of_byte(reads, end + 1) - time_of_byte(reads, end)
-                if gap < MIN_GAP_S:
-                    short.append(f"{gap * 1000:.0f} ms after message {n + 1}")
+            short = short_pauses(reads, sent, MIN_GAP_S)
             if short:
-                faults.append(f"{len(short)} of {len(ends) - 1} pauses shorter than {MIN_GAP_S * 1000:.0f} ms: "
-                              + ", ".join(short[:5]))
+                faults.append(f"{len(short)} of {len(message_ends(sent)) - 1} pauses shorter than "
+                              f"{MIN_GAP_S * 1000:.0f} ms: " + ", ".join(short[:5]))
+    elif action == "slow_finish":
+        if status != "0":
+            faults.append(f"exit status {status}, expected 0")
+        faults += check_identical(got, sent)
+        count = overruns(results, case)
+        if count:
+            faults.append(f"{count} '{OVERRUN}' lines in the kernel log")
+        if result.get("device_dropped") != "0":
+            faults.append(f"the interface dropped {result.get('device_dropped')} bytes (a fault of the rig)")
+        if got == sent:
+            reads = arrivals(os.path.join(results, case, "received.log"))
+            short = short_pauses(reads, sent, SLOW_MIN_GAP_S, WIRE_S)
+            if short:
+                faults.append(f"{len(short)} of {len(message_ends(sent)) - 1} pauses at the device shorter than "
+                              f"{SLOW_MIN_GAP_S * 1000:.0f} ms: " + ", ".join(short[:5]))
+    elif action == "stall":
+        faults += check_stalled(result, results, case, sent, got)
+        if status == "killed":
+            faults.append("the updater never gave up on the stalled interface; killed")
+        elif status != "3":
+            faults.append(f"exit status {status}, expected 3 (the send made no progress)")
+        reads = arrivals(os.path.join(results, case, "received.log"))
+        if not reads:
+            faults.append("nothing reached the device")
+        elif status != "killed":
+            last = reads[-1][0] + (reads[-1][2] - 1) * WIRE_S
+            waited = float(result.get("exited_at", result.get("ended"))) - last
+            if not STALL_WAIT_MIN_S <= waited <= STALL_WAIT_MAX_S:
+                faults.append(f"the updater ended {waited:.1f} s after the interface stopped taking data "
+                              f"(expected {STALL_WAIT_MIN_S:.0f} to {STALL_WAIT_MAX_S:.0f} s)")
+    elif action == "stall_close":
+        faults += check_stalled(result, results, case, sent, got)
+        took = ended_after(result, "action_at")
+        if "action_at" not in result:
+            faults.append("the interface never stalled, so the window was not closed")
+        elif status == "killed":
+            faults.append("the updater was still running long after its window was closed")
+        elif took > CLOSE_LIMIT_S:
+            faults.append(f"the updater ended {took:.1f} s after its window was closed (at most {CLOSE_LIMIT_S:.0f} s)")
+        if status not in ("2", "killed"):
+            faults.append(f"exit status {status}, expected 2 (closed before the whole image was sent)")
+    elif action in ("replug", "rebind"):
+        if status != "running":
+            faults.append(f"the updater ended (status {status}) while it should have kept running")
+        count = overruns(results, case)
+        if count:
+            faults.append(f"{count} '{OVERRUN}' lines in the kernel log")
+        if action == "rebind":
+            if result.get("port_replugged") == result.get("port"):
+                faults.append(f"the port came back at the same address {result.get('port')} (a fault of the rig)")
+            away = seconds(result, "rebind_at", "port_back_at")
+            where = f" (the port was away {away * 1000:.0f} ms)" if away is not None else ""
+            faults += [f"after the port was replaced{where}, {fault}" for fault in check_identical(got, sent)]
+        else:
+            cuts = [offset for _, event, offset in device_events(results, case) if event == "disable"]
+            if "action_at" not in result or not cuts:
+                faults.append("the interface was never taken off the bus")
+            else:
+                broken, after = got[: cuts[-1]], got[cuts[-1]:]
+                if sent[: len(broken)] != broken or not 0 < len(broken) < len(sent):
+                    faults.append(f"before the unplug the device got {len(broken)} bytes, not the start of the image")
+                faults += [f"after the replug, {fault}" for fault in check_identical(after, sent)]
     elif action == "close":
         took = ended_after(result, "action_at")
         if "action_at" not in result:
@@ -238,6 +416,10 @@ def table(results, images):
     print("| case | sent | arrived at the device | exit status | overrun lines | run time |")
     print("|---|---|---|---|---|---|")
     for case, (image_name, action) in CASES.items():
+        if action == "modes":
+            faults = check_modes(results, case)
+            print(f"| {case} | amidi, 20000 B per mode | {'; '.join(faults) or 'all modes as expected'} | | | |")
+            continue
         result = load_result(results, case)
         if result is None:
             print(f"| {case} | | not run | | | |")
@@ -250,9 +432,15 @@ def table(results, images):
         if action in BUTTON_STEPS:
             arrived += "; button " + ", ".join(
                 f"{step} {button_colour(result, step)}" for step, _, _ in BUTTON_STEPS[action])
+        if "device_taken" in result:
+            arrived += (f"; interface took {result.get('device_taken')}, dropped {result.get('device_dropped')}, "
+                        f"stalled {result.get('device_stalled')}")
         note = ""
-        if action in ("close", "unplug") and "action_at" in result:
+        if action in ("close", "unplug", "stall_close") and "action_at" in result:
             note = f", ended {ended_after(result, 'action_at'):.1f} s after the {action}"
+        if action == "rebind" and "port_back_at" in result:
+            note = (f", port {result.get('port')} away {seconds(result, 'rebind_at', 'port_back_at') * 1000:.0f} ms, "
+                    f"back at {result.get('port_replugged')}")
         print(f"| {case} | {len(sent)} B | {arrived} | {result.get('status')}{note} | "
               f"{overruns(results, case)} | {seconds(result, 'started', 'ended'):.1f} s |")
 

@@ -32,7 +32,7 @@ RIG_CASES="$*"
 RIG_COLOUR_LEAD=$(python3 "$here/rig.py" colour-lead)
 started=$(date +%s)
 USB_MIDI_VM_WORK=$work USB_MIDI_VM_OUT=$work/results USB_MIDI_VM_PREPARED=1 \
-    "$root/tools/usb-midi-vm/run.sh" "$here/cases.sh" 900
+    "$root/tools/usb-midi-vm/run.sh" "$here/cases.sh" 1800
 echo
 echo "rig: all cases in $(($(date +%s) - started)) s (boot: $(sed -n 's/.*guest up after \([0-9.]*\) s.*/\1 s guest clock/p' "$work/results/console.log"))"
 python3 "$here/rig.py" table "$work/results" "$work/images"

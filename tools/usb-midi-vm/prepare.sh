@@ -50,10 +50,13 @@ fi
 kver=$(basename "$kernel")
 kver=${kver#vmlinuz-}
 
-# The recorder runs in the guest from the host's filesystem.
+# The recorder and the FunctionFS device run in the guest from the host's filesystem.
 mkdir -p "$work/bin"
 if [ ! -x "$work/bin/midirecord" ] || [ "$here/src/midirecord.c" -nt "$work/bin/midirecord" ]; then
     gcc -O2 -Wall -Wextra -o "$work/bin/midirecord" "$here/src/midirecord.c" -lasound
+fi
+if [ ! -x "$work/bin/ffsmidi" ] || [ "$here/src/ffsmidi.c" -nt "$work/bin/ffsmidi" ]; then
+    gcc -O2 -Wall -Wextra -o "$work/bin/ffsmidi" "$here/src/ffsmidi.c" -lpthread
 fi
 
 # initramfs: busybox plus what it takes to mount the host's root over 9p with an overlay.

@@ -7,7 +7,8 @@
 # plug in again), RIG_DEVICE_MIDI (the device side's rawmidi, for midirecord) and
 # the functions rig_plug, rig_unplug, rig_wait_port, rig_output_id.
 
-modprobe dummy_hcd
+# Two UDCs: the second is for the FunctionFS device (ffs-device.sh).
+modprobe dummy_hcd num=2
 modprobe libcomposite
 modprobe usb_f_midi
 mountpoint -q /sys/kernel/config || mount -t configfs none /sys/kernel/config
@@ -32,9 +33,10 @@ RIG_UDC=$gadget/UDC
 RIG_DEVICE_MIDI=hw:Gadget,0
 export RIG_UDC RIG_DEVICE_MIDI
 
-# The computer's sequencer port for the interface, "client:port", or nothing.
+# The computer's sequencer port for an interface ($1: its client's name, default
+# Zodeduri), "client:port", or nothing.
 rig_port() {
-    awk '/^Client/ { client = $2; zodeduri = ($0 ~ /"Zodeduri"/) }
+    awk -v name="\"${1:-Zodeduri}\"" '/^Client/ { client = $2; zodeduri = index($0, name) > 0 }
          zodeduri && /^  Port/ { print client ":" $2; exit }' /proc/asound/seq/clients
 }
 
@@ -45,17 +47,18 @@ rig_now() {
     echo "$up"
 }
 
-# Waits (up to $1 s, default 20) until the computer lists the interface's port.
+# Waits (up to $1 s, default 20) until the computer lists the port of the
+# interface named $2 (default Zodeduri).
 rig_wait_port() {
-    local up _ until
+    local up _ until name=${2:-Zodeduri}
     read -r up _ </proc/uptime
     until=$((${up%.*} + ${1:-20}))
     while [ "${up%.*}" -lt "$until" ]; do
-        grep -q '"Zodeduri"' /proc/asound/seq/clients 2>/dev/null && return 0
+        grep -q "\"$name\"" /proc/asound/seq/clients 2>/dev/null && return 0
         sleep 0.2
         read -r up _ </proc/uptime
     done
-    echo "rig: the computer never listed the Zodeduri port" >&2
+    echo "rig: the computer never listed the $name port" >&2
     cat /proc/asound/cards /proc/asound/seq/clients >&2
     return 1
 }
@@ -63,11 +66,11 @@ rig_wait_port() {
 rig_plug() { echo dummy_udc.0 >"$RIG_UDC"; }
 rig_unplug() { echo "" >"$RIG_UDC"; }
 
-# The interface's position (from 1) among the ports the updater lists: ports that
-# take subscriptions for writing, clients in order from 1, ports in order (the
-# System client 0 is not listed).
+# The position (from 1) of the interface named $1 (default Zodeduri) among the
+# ports the updater lists: ports that take subscriptions for writing, clients in
+# order from 1, ports in order (the System client 0 is not listed).
 rig_output_id() {
-    awk '/^Client/ { client = $2 + 0; zodeduri = ($0 ~ /"Zodeduri"/) }
+    awk -v name="\"${1:-Zodeduri}\"" '/^Client/ { client = $2 + 0; zodeduri = index($0, name) > 0 }
          /^  Port/ && client > 0 {
              flags = $0; sub(/.*\(/, "", flags)
              if (substr(flags, 2, 1) == "W") { n++; if (zodeduri) { print n; exit } }
