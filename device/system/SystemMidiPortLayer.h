@@ -9,9 +9,10 @@
     WinmmMidiOutputPort), through JUCE elsewhere; inputs through JUCE. Each
     name list is kept as it was taken, so an index always opens the entry it
     was listed with. On a machine without a MIDI sequencer the lists are empty
-    and nothing is printed. The outputs' part is one source per platform,
-    chosen by CMake: SystemMidiPortLayerAlsa.cpp, SystemMidiPortLayerWinmm.cpp,
-    SystemMidiPortLayerJuce.cpp. */
+    and nothing is printed. The outputs' part is chosen by CMake: on Linux
+    SystemMidiPortLayerAlsa.cpp; elsewhere JUCE's list
+    (SystemMidiPortLayerListed.cpp) with the platform's way of opening an
+    entry, SystemMidiPortLayerWinmm.cpp or SystemMidiPortLayerJuce.cpp. */
 class SystemMidiPortLayer : public MidiPortLayer
 {
 public:
@@ -28,6 +29,10 @@ public:
 private:
     /** The names as JUCE's own device lists give them: duplicates numbered. */
     static juce::StringArray numberDuplicates(juce::StringArray names);
+
+    /** Where JUCE lists the outputs (not Linux): opens the output so listed,
+        or returns null. One definition a platform. */
+    static std::unique_ptr<MidiOutputPort> openListedOutput(const juce::MidiDeviceInfo& device);
 
     struct Outputs; // the platform's output list, as last taken
     std::unique_ptr<Outputs> outputs;
