@@ -125,6 +125,8 @@ FAULTS = [
     ("progress bar: the panel never tells it of a new value", "app/ContentComp.cpp",
      [("        progress = protocol->getProgress();\n        progressBar->refresh();\n",
        "        progress = protocol->getProgress();\n")], UNIT),
+    ("pacing: a late sender hands over all that fell due at once", "device/system/WireClock.cpp",
+     [("end = (started ? std::max(end, nowNs) : nowNs)", "end = (started ? end : nowNs)")], UNIT),
 ]
 
 

@@ -1,6 +1,7 @@
 #include "device/system/AlsaMidiOutputPort.h"
 
 #include "device/system/SysexPacing.h"
+#include "device/system/WireClock.h"
 
 #include <alsa/asoundlib.h>
 
@@ -181,17 +182,24 @@ bool AlsaMidiOutputPort::send(const std::uint8_t* data, int count)
         return false;
     const auto began = std::chrono::steady_clock::now();
     lastProgress = began;
+    const auto sinceBegan = [began](std::int64_t ns)
+    { return began + std::chrono::nanoseconds(std::max<std::int64_t>(0, ns)); };
+    WireClock wire(speedPercent);
     for (const auto& piece : sysexpacing::planPieces(count, speedPercent))
     {
-        if (!waitUntil(began + std::chrono::nanoseconds(piece.notBeforeNs)) ||
+        if (!waitUntil(sinceBegan(wire.mayHandOverAt(piece.length))) ||
             !outputPiece(data + piece.offset, piece.length))
             return false;
+        wire.handedOver(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began)
+                .count(),
+            piece.length);
     }
     // A message still in the kernel's buffer has not been sent.
     if (rawmidi != nullptr && !drainRawMidi())
         return false;
     // The pause after a message must start once its last byte is on the wire.
-    return waitUntil(began + std::chrono::nanoseconds(sysexpacing::wireEndNs(count, speedPercent)));
+    return waitUntil(sinceBegan(wire.wireEndNs()));
 }
 
 bool AlsaMidiOutputPort::outputPiece(const std::uint8_t* data, int length)

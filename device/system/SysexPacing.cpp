@@ -1,6 +1,7 @@
 #include "device/system/SysexPacing.h"
 
 #include "device/MidiWire.h"
+#include "device/system/WireClock.h"
 
 #include <algorithm>
 
@@ -27,16 +28,15 @@ int bytesAheadAt(int speedPercent)
 
 std::vector<Piece> planPieces(int count, int speedPercent)
 {
-    const auto perByte = nanosecondsPerByte(speedPercent);
-    const int ahead = bytesAheadAt(speedPercent);
-    const int pieceBytes = std::min(maxPieceBytes, ahead);
+    const int pieceBytes = std::min(maxPieceBytes, bytesAheadAt(speedPercent));
     std::vector<Piece> pieces;
+    WireClock wire(speedPercent);
     for (int offset = 0; offset < count; offset += pieceBytes)
     {
         const int length = std::min(pieceBytes, count - offset);
-        // Bytes ahead of the wire at time t: offset + length - t / perByte.
-        const std::int64_t mustHaveDrained = std::max(0, offset + length - ahead);
-        pieces.push_back({offset, length, mustHaveDrained * perByte});
+        const auto at = std::max<std::int64_t>(0, wire.mayHandOverAt(length));
+        wire.handedOver(at, length);
+        pieces.push_back({offset, length, at});
     }
     return pieces;
 }

@@ -6,10 +6,10 @@
 /** How a long SysEx message is handed to a driver or an interface that keeps
     its bytes in a small buffer and may drop what does not fit: in small
     pieces, each given only once the wire has drained enough that no more
-    than a few dozen bytes wait ahead of it. The wire drains from the moment
-    the first piece is handed over, at MIDI speed or at the share of it the
-    user chose (--speed): a slower pace hands the bytes over more slowly and
-    keeps fewer of them ahead. Plain arithmetic, no I/O. */
+    than a few dozen bytes wait ahead of it. The wire drains at MIDI speed or
+    at the share of it the user chose (--speed): a slower pace hands the
+    bytes over more slowly and keeps fewer of them ahead. Plain arithmetic,
+    no I/O. */
 namespace sysexpacing
 {
 /** The largest piece handed over at once, at full speed. */
@@ -25,7 +25,7 @@ struct Piece
 {
     int offset;               ///< first byte of the piece in the message
     int length;               ///< 1 to piecesUpTo(speedPercent)
-    std::int64_t notBeforeNs; ///< when it may be handed over, from the first piece
+    std::int64_t notBeforeNs; ///< when it may go, from the first piece, by a sender never late
 };
 
 /** Nanoseconds a byte takes at this share of MIDI wire speed (320 us at

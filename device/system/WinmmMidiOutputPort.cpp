@@ -1,6 +1,7 @@
 #include "device/system/WinmmMidiOutputPort.h"
 
 #include "device/system/SysexPacing.h"
+#include "device/system/WireClock.h"
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -95,9 +96,12 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
     bool refused = false;
 
     auto lastProgress = began;
+    const auto sinceBegan = [began](std::int64_t ns)
+    { return began + std::chrono::nanoseconds(std::max<std::int64_t>(0, ns)); };
+    WireClock wire(speedPercent);
     for (const auto& piece : sysexpacing::planPieces(count, speedPercent))
     {
-        if (!waitUntil(began + std::chrono::nanoseconds(piece.notBeforeNs)))
+        if (!waitUntil(sinceBegan(wire.mayHandOverAt(piece.length))))
         {
             outcome = Wait::cancelled;
             break;
@@ -122,8 +126,6 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
         buffer->header = MIDIHDR{};
         buffer->header.lpData = buffer->bytes;
         buffer->header.dwBufferLength = buffer->header.dwBytesRecorded = static_cast<DWORD>(piece.length);
-        buffer->wireEnd = began + std::chrono::nanoseconds(
-                                      sysexpacing::wireEndNs(piece.offset + piece.length, speedPercent));
         MMRESULT result = midiOutPrepareHeader(out, &buffer->header, sizeof(MIDIHDR));
         if (result == MMSYSERR_NOERROR)
         {
@@ -138,6 +140,9 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
             refused = true;
             break;
         }
+        wire.handedOver(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - began).count(),
+                        piece.length);
+        buffer->wireEnd = sinceBegan(wire.wireEndNs());
         inFlight.push_back(std::move(buffer));
     }
 
@@ -149,8 +154,7 @@ bool WinmmMidiOutputPort::send(const std::uint8_t* data, int count)
         outcome = waitForDriver(*buffer, lastProgress);
     }
     // The pause after a message must start once its last byte is on the wire.
-    if (outcome == Wait::done && !refused &&
-        !waitUntil(began + std::chrono::nanoseconds(sysexpacing::wireEndNs(count, speedPercent))))
+    if (outcome == Wait::done && !refused && !waitUntil(sinceBegan(wire.wireEndNs())))
         outcome = Wait::cancelled;
 
     const bool allBack = reclaim(inFlight, outcome != Wait::done);
