@@ -27,6 +27,21 @@ std::string hex(std::uint8_t byte)
     return std::string("0x") + digits[byte >> 4] + digits[byte & 0x0F];
 }
 
+/** Whether a message that came back carries, in its third byte, the number of
+    one of the next few messages sent after message m rather than m's own: then
+    m itself never came back, and comparing them would blame the wrong one. */
+bool answersALaterMessage(const InterfaceCheck::Message& back,
+                          const std::vector<InterfaceCheck::Message>& sent, std::size_t m)
+{
+    constexpr std::size_t lookAhead = 8;
+    if (back.size() < 3 || back[2] == sent[m][2])
+        return false;
+    for (auto later = m + 1; later < sent.size() && later <= m + lookAhead; ++later)
+        if (back[2] == sent[later][2])
+            return true;
+    return false;
+}
+
 double secondsFor(const std::vector<InterfaceCheck::Message>& messages, int speedPercent)
 {
     std::size_t bytes = 0;
@@ -100,18 +115,22 @@ InterfaceCheck::Verdict InterfaceCheck::judge(const std::vector<Message>& sent,
     }
 
     std::string firstFault;
+    std::size_t next = 0;
     for (std::size_t m = 0; m < sent.size(); ++m)
     {
         const auto& out = sent[m];
         const std::string which = "message " + std::to_string(m + 1) + " of " + std::to_string(sent.size()) +
                                   " (" + std::to_string(out.size()) + " bytes)";
-        if (m >= received.size())
+        const Message* answer = nullptr;
+        if (next < received.size() && !answersALaterMessage(received[next], sent, m))
+            answer = &received[next++];
+        if (answer == nullptr)
         {
             if (firstFault.empty())
                 firstFault = which + " never came back.";
             continue;
         }
-        const auto& back = received[m];
+        const auto& back = *answer;
         const auto common = std::min(out.size(), back.size());
         std::size_t same = 0;
         while (same < common && out[same] == back[same])
@@ -121,9 +140,11 @@ InterfaceCheck::Verdict InterfaceCheck::judge(const std::vector<Message>& sent,
             continue;
         if (!firstFault.empty())
             continue;
-        if (back.size() < out.size() && (same == back.size() || back[same] == out[same + 1]))
-            firstFault = which + " came back short (" + std::to_string(back.size()) +
-                         " bytes): the first byte lost is byte " + std::to_string(same + 1) + ".";
+        // A cable that drops bytes loses them where the first difference is.
+        if (back.size() < out.size())
+            firstFault = which + " came back short (" + std::to_string(back.size()) + " bytes" +
+                         (back.empty() || back.back() != 0xF7 ? ", without its end" : "") +
+                         "): the first byte lost is byte " + std::to_string(same + 1) + ".";
         else if (same == common)
             firstFault = which + " came back " + std::to_string(back.size() - out.size()) +
                          " bytes too long, from byte " + std::to_string(same + 1) + " on.";
@@ -161,19 +182,36 @@ void InterfaceCheck::handleIncomingMidiMessage(juce::MidiInput*, const juce::Mid
     if (size <= 0 || bytes[0] != 0xF0)
         return;
     const std::lock_guard<std::mutex> lock(receivedLock);
-    received.emplace_back(bytes, bytes + size);
+    Message whole(bytes, bytes + size);
+    // A message whose F7 was lost is never whole: the next F0 cuts it short.
+    if (!unfinished.empty() && !(whole.size() >= unfinished.size() &&
+                                 std::equal(unfinished.begin(), unfinished.end(), whole.begin())))
+        received.push_back(std::move(unfinished));
+    unfinished.clear();
+    received.push_back(std::move(whole));
+}
+
+void InterfaceCheck::handlePartialSysexMessage(juce::MidiInput*, const juce::uint8* bytes, int size, double)
+{
+    // JUCE hands over all of the message so far each time.
+    const std::lock_guard<std::mutex> lock(receivedLock);
+    if (size > 0 && bytes[0] == 0xF0)
+        unfinished.assign(bytes, bytes + size);
 }
 
 std::vector<InterfaceCheck::Message> InterfaceCheck::receivedSoFar(std::size_t* bytes)
 {
     const std::lock_guard<std::mutex> lock(receivedLock);
+    auto all = received;
+    if (!unfinished.empty())
+        all.push_back(unfinished);
     if (bytes != nullptr)
     {
         *bytes = 0;
-        for (const auto& message : received)
+        for (const auto& message : all)
             *bytes += message.size();
     }
-    return received;
+    return all;
 }
 
 int InterfaceCheck::run(MidiPortLayer& ports, int outputIndex, int inputIndex, int speedPercent,

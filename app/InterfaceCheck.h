@@ -49,7 +49,9 @@ public:
         status 0 when every message came back identical, 8 when not a byte
         came back, 7 otherwise, naming the first message that came back short,
         changed or not at all, at which byte, and the --speed to try next
-        (half of speedPercent, at least 1). */
+        (half of speedPercent, at least 1). Messages come back in order; one
+        whose third byte names a later message answers that one, so a message
+        lost whole is told as never come back. */
     static Verdict judge(const std::vector<Message>& sent, const std::vector<Message>& received,
                          int speedPercent);
 
@@ -65,8 +67,11 @@ public:
 private:
     InterfaceCheck() = default;
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
+    void handlePartialSysexMessage(juce::MidiInput*, const juce::uint8* bytes, int size, double) override;
+    /** What came back, a message still unfinished (its F7 not yet or never seen) last. */
     std::vector<Message> receivedSoFar(std::size_t* bytes = nullptr);
 
     std::mutex receivedLock;
     std::vector<Message> received;
+    Message unfinished;
 };

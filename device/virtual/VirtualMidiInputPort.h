@@ -6,6 +6,13 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
+
+namespace juce
+{
+class MidiDataConcatenator;
+}
 
 /** A stand-in MIDI input: whatever is handed to deliver() reaches the
     callback, on the delivering thread, while the port is started. */
@@ -24,10 +31,17 @@ public:
         the port was started and did so. */
     bool deliver(const juce::MidiMessage& message);
 
+    /** Passes raw bytes as a system input hears them off a cable: reassembled
+        by JUCE into messages, an unfinished SysEx reported as partial, one cut
+        short by a new status byte left unfinished. Returns as deliver(). */
+    bool deliverBytes(const std::uint8_t* data, int count);
+
 private:
     juce::MidiInputCallback* const callback;
     const std::function<void()> onClosing;
     std::atomic<bool> started{false};
+    std::mutex streamLock;
+    std::unique_ptr<juce::MidiDataConcatenator> stream;
 
     JUCE_DECLARE_NON_COPYABLE(VirtualMidiInputPort)
 };

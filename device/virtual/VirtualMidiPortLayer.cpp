@@ -155,8 +155,12 @@ void VirtualMidiPortLayer::loopBack(const juce::String& outputName, const std::u
                                                                  : data[i]);
         }
     }
-    if (!bytes.empty())
-        deliverToInput(input, juce::MidiMessage(bytes.data(), static_cast<int>(bytes.size())));
+    if (bytes.empty())
+        return;
+    const std::lock_guard<std::mutex> lock(recordMutex);
+    for (const auto& entry : openInputs)
+        if (entry.index == input)
+            entry.port->deliverBytes(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 const VirtualMidiPortLayer::OutputRecord* VirtualMidiPortLayer::recordAt(int index) const

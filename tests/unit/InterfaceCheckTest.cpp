@@ -108,7 +108,27 @@ INSTANTIATE_TEST_SUITE_P(
             40,
             7,
             {"message 2 of 2 (10 bytes) came back changed at byte 4 (sent 0x01, got 0x00)", "--speed 20"}},
+        // Bytes 5 to 7 lost: told as short from the first of them, not as changed.
+        JudgeCase{"SeveralLost",
+                  {{0xF0, 0x7D, 0x00, 0x00, 0x04, 0x05, 0xF7}, sentTwo[1]},
+                  100,
+                  7,
+                  {"message 1 of 2 (10 bytes) came back short (7 bytes): the first byte lost is byte 5"}},
+        // The F7 lost: the input never saw the message end.
+        JudgeCase{
+            "Unfinished",
+            {{0xF0, 0x7D, 0x00, 0x00, 0x01, 0x02, 0x03, 0x04, 0x05}, sentTwo[1]},
+            100,
+            7,
+            {"message 1 of 2 (10 bytes) came back short (9 bytes, without its end): the first byte lost is "
+             "byte 10"}},
         JudgeCase{"Missing", {sentTwo[0]}, 100, 7, {"message 2 of 2 (10 bytes) never came back"}},
+        // The first lost whole: the second is not compared with it.
+        JudgeCase{"FirstLostWhole",
+                  {sentTwo[1]},
+                  100,
+                  7,
+                  {"message 1 of 2 (10 bytes) never came back", "Bytes back intact: 10 of 20"}},
         JudgeCase{"EvenAtOnePercent", {sentTwo[0]}, 1, 7, {"even at 1 %", "use another MIDI interface"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -148,6 +168,19 @@ TEST(InterfaceCheckRun, ThroughALoopbackPassesLosesOrHearsNothing)
                            "byte 4"),
             std::string::npos)
             << out.str();
+    }
+    for (const auto& [lose, says] :
+         {std::pair{24,
+                    "message 1 of 12 (24 bytes) came back short (23 bytes, without its end): the first byte "
+                    "lost is byte 24"},
+          std::pair{120, "message 5 of 12 (24 bytes) came back short (23 bytes, without its end): the first "
+                         "byte lost is byte 24"}})
+    {
+        // An F7 lost: the input holds an unfinished message until the next F0.
+        VirtualMidiPortLayer ports(cable(true, lose));
+        std::ostringstream out;
+        EXPECT_EQ(InterfaceCheck::run(ports, 0, 0, 100, messages, out), 7) << out.str();
+        EXPECT_NE(out.str().find(says), std::string::npos) << out.str();
     }
     {
         VirtualMidiPortLayer ports(cable(false));
