@@ -7,12 +7,12 @@
 #include "app/PanelLayout.h"
 #include "app/ProgressLines.h"
 #include "device/MidiInterfaceClass.h"
+#include "device/MidiWire.h"
 #include "upload/AutoUpdate.h"
 #include "upload/BasicSysexProtocolClass.h"
 #include "upload/SysexFraming.h"
 
 #include "windows/ZodeduriHelpWindowClass.h"
-#include <iostream>
 
 namespace
 {
@@ -30,7 +30,8 @@ ContentComp::ContentComp(juce::Component* mainWindow, const juce::String& comman
     juce::LookAndFeel::setDefaultLookAndFeel(&lookAndFeel);
 
     helpWindow = std::make_unique<ZodeduriHelpWindowClass>();
-    auto midiInterface = std::make_unique<MidiInterfaceClass>(true, false, services.ports);
+    auto midiInterface = std::make_unique<MidiInterfaceClass>(
+        MidiInterfaceClass::withOutput, MidiInterfaceClass::withoutInput, services.ports);
     auto& ports = *midiInterface;
     interface = std::move(midiInterface);
     firmware = std::make_unique<FirmwareImage>();
@@ -46,8 +47,8 @@ ContentComp::ContentComp(juce::Component* mainWindow, const juce::String& comman
         ports.setStallLimit(automaticStallLimit);
         const auto size = static_cast<std::uint32_t>(firmware->getSize());
         progressLines = std::make_unique<ProgressLines>(
-            std::cout, size, countMessages(firmware->getData(), static_cast<std::size_t>(size)), 31250,
-            options.speedPercent);
+            services.progressLines, size, countMessages(firmware->getData(), static_cast<std::size_t>(size)),
+            midiwire::bitsPerSecond, options.speedPercent);
     }
 
     addAndMakeVisible(*interface);
@@ -190,7 +191,7 @@ void ContentComp::resized()
     step2Label->setBounds(layout.step2Label);
     updateButton->setBounds(layout.updateButton);
     progressBar->setBounds(layout.progressBar);
-    helpWindow->centreWithSize(550, 400);
+    helpWindow->centreWithSize(ZodeduriHelpWindowClass::width, ZodeduriHelpWindowClass::height);
 }
 
 void ContentComp::showConnectionLook(bool connected)
@@ -221,7 +222,7 @@ void ContentComp::buttonClicked(juce::Button* button)
     else if (button == helpButton.get())
     {
         helpWindow->setVisible(!helpWindow->isVisible());
-        helpWindow->centreWithSize(550, 400);
+        helpWindow->centreWithSize(ZodeduriHelpWindowClass::width, ZodeduriHelpWindowClass::height);
     }
 }
 
@@ -260,7 +261,7 @@ void ContentComp::changeListenerCallback(juce::ChangeBroadcaster* source)
     {
         repaint();
     }
-    // The controls changed above repaint themselves. The whole panel used to be
-    // repainted on every notice: about a hundred full redraws an upload, each
-    // holding up the upload thread's next lock of the message thread.
+    // The controls changed above repaint themselves; a whole-panel repaint on
+    // every notice would hold up the upload thread's next lock of the message
+    // thread.
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+
 int exitStatusFor(bool automatic, BasicSysexProtocolClass::Outcome outcome, bool closedEarly)
 {
     using Outcome = BasicSysexProtocolClass::Outcome;
@@ -26,19 +28,15 @@ int exitStatusFor(bool automatic, BasicSysexProtocolClass::Outcome outcome, bool
 
 const char* exitStatusWord(int exitStatus)
 {
-    switch (exitStatus)
-    {
-    case exitstatus::damagedImage:
-        return "damaged";
-    case exitstatus::unfinished:
-        return "unfinished";
-    case exitstatus::sendFailed:
-        return "send-failed";
-    case exitstatus::anotherInstance:
-        return "another-instance";
-    default:
-        return "completed";
-    }
+    static constexpr std::pair<int, const char*> words[] = {
+        {exitstatus::damagedImage, "damaged"},
+        {exitstatus::unfinished, "unfinished"},
+        {exitstatus::sendFailed, "send-failed"},
+        {exitstatus::anotherInstance, "another-instance"}};
+    for (const auto& [status, word] : words)
+        if (status == exitStatus)
+            return word;
+    return "completed";
 }
 
 const char* anotherInstanceMessage()

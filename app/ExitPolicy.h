@@ -3,8 +3,8 @@
 #include "upload/BasicSysexProtocolClass.h"
 
 /** How the updater ends, for a program that drives it: the exit statuses and
-    the one rule that picks among them. The README's status table lists the
-    same values. */
+    the one rule that picks among them for an update. The README's status
+    table, the manual page and --help list the same values. */
 namespace exitstatus
 {
 constexpr int completed = 0;       ///< the whole image was sent, or the window closed without --autoupdate
@@ -18,6 +18,11 @@ constexpr int commandLineUnusable =
 // --check-interface: 0 when the interface passed.
 constexpr int checkLost = 7;   ///< bytes came back lost or changed
 constexpr int checkSilent = 8; ///< nothing came back on the input
+
+/** Every status above, in order: what the README, the manual page and
+    --help must each list (a test holds them to it). */
+constexpr int all[] = {completed,       damagedImage,        unfinished, sendFailed, noDisplay,
+                       anotherInstance, commandLineUnusable, checkLost,  checkSilent};
 } // namespace exitstatus
 
 /** What a second start prints on stderr, one line, before it ends with

@@ -2,6 +2,7 @@
 
 #include "app/ExitPolicy.h"
 #include "device/MidiPortLayer.h"
+#include "device/system/SysexPacing.h"
 #include "upload/SysexFraming.h"
 
 #include <algorithm>
@@ -31,9 +32,10 @@ double secondsFor(const std::vector<InterfaceCheck::Message>& messages, int spee
     std::size_t bytes = 0;
     for (const auto& message : messages)
         bytes += message.size();
-    // 320 us a byte at full speed, and the pause after each message.
-    return static_cast<double>(bytes) * 0.00032 * 100.0 / speedPercent +
-           0.3 * static_cast<double>(messages.size());
+    const auto wireNs =
+        static_cast<double>(bytes) * static_cast<double>(sysexpacing::nanosecondsPerByte(speedPercent));
+    const auto pauses = std::chrono::duration<double>(pauseAfterMessage).count();
+    return wireNs / 1e9 + pauses * static_cast<double>(messages.size());
 }
 } // namespace
 

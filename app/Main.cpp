@@ -25,8 +25,9 @@ public:
         // The user asks for virtual ports through the environment, read here only.
         ports = MidiPortLayer::createFromEnvironment();
         // JUCE quotes arguments that hold blanks; the path must arrive as typed.
-        mainWindow = std::make_unique<MainWindow>(joinArguments(getCommandLineParameterArray()),
-                                                  Services{*ports, clock, alerts, quitApplication});
+        mainWindow =
+            std::make_unique<MainWindow>(joinArguments(getCommandLineParameterArray()),
+                                         Services{*ports, clock, alerts, quitApplication, std::cout});
     }
 
     void shutdown() override

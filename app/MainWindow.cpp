@@ -5,7 +5,7 @@
 #include "app/ImageTexts.h"
 
 MainWindow::MainWindow(const juce::String& commandLine, const Services& services)
-    : TitleColourWindow("", juce::Colour(0xffeff2f3), juce::Colour(0xff3273a1),
+    : TitleColourWindow("", juce::Colour(windowBackground), juce::Colour(windowTitleBar),
                         juce::DocumentWindow::allButtons)
 {
     content = new ContentComp(this, commandLine, services);

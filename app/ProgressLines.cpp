@@ -1,10 +1,11 @@
 #include "app/ProgressLines.h"
 
+#include "device/MidiWire.h"
+
 namespace
 {
 constexpr std::int64_t pauseAfterMessageUs = 300000;
 constexpr std::int64_t completionPauseUs = 5000000;
-constexpr std::int64_t bitsPerByte = 10; // start, 8 data bits, stop
 
 std::string secondsText(std::int64_t tenths)
 {
@@ -24,7 +25,7 @@ std::int64_t ProgressLines::tenthsOfSecondsLeft(std::uint64_t bytesLeft, int mes
                                                 int percent)
 {
     const auto wireUs = bps > 0 && percent > 0
-                            ? static_cast<std::int64_t>(bytesLeft) * bitsPerByte * 1000000 * 100 /
+                            ? static_cast<std::int64_t>(bytesLeft) * midiwire::bitsPerByte * 1000000 * 100 /
                                   (static_cast<std::int64_t>(bps) * percent)
                             : 0;
     const auto us = wireUs + pauseAfterMessageUs * messagesLeft + completionPauseUs;

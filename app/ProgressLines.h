@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/MidiWire.h"
+
 #include <cstdint>
 #include <mutex>
 #include <ostream>
@@ -22,8 +24,8 @@ class ProgressLines
 public:
     /** out must outlive this object. bitsPerSecond 0 means no wire time;
         the bytes go at speedPercent of it (--speed). */
-    ProgressLines(std::ostream& out, std::uint32_t totalBytes, int totalMessages, int bitsPerSecond = 31250,
-                  int speedPercent = 100);
+    ProgressLines(std::ostream& out, std::uint32_t totalBytes, int totalMessages,
+                  int bitsPerSecond = midiwire::bitsPerSecond, int speedPercent = 100);
 
     /** Just before the first message goes out. */
     void started();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 
 class AlertSink;
 class MidiPortLayer;
@@ -16,4 +17,7 @@ struct Services
     AlertSink& alerts;
     /** Asks the application to quit and end with this exit status. Any thread. */
     std::function<void(int exitStatus)> quit;
+    /** Where --autoupdate prints its progress lines for a driving program:
+        standard output in the application. */
+    std::ostream& progressLines;
 };

@@ -13,10 +13,22 @@ juce::StringArray identitiesOf(MidiPortLayer& layer, int count)
 }
 } // namespace
 
-MidiInterfaceClass::MidiInterfaceClass(bool withOutput, bool withInput, MidiPortLayer& layer)
-    : portLayer(layer), hasOutput(withOutput), hasInput(withInput)
+MidiInterfaceClass::MidiInterfaceClass(bool withOutputSelector, bool withInputSelector, MidiPortLayer& layer)
+    : portLayer(layer), hasOutput(withOutputSelector), hasInput(withInputSelector)
 {
-    createSelectors();
+    if (hasOutput)
+    {
+        outputs.names = portLayer.getOutputNames();
+        outputs.count = outputs.names.size();
+        outputIdentities = identitiesOf(portLayer, outputs.count);
+        createSelector(outputs, "Output Selector", "Select an output device:");
+    }
+    if (hasInput)
+    {
+        inputs.names = portLayer.getInputNames();
+        inputs.count = inputs.names.size();
+        createSelector(inputs, "Input Selector", "Select an input device:");
+    }
     if (hasOutput)
         startTimer(500);
 }
@@ -24,43 +36,26 @@ MidiInterfaceClass::MidiInterfaceClass(bool withOutput, bool withInput, MidiPort
 MidiInterfaceClass::~MidiInterfaceClass()
 {
     stopTimer();
-    deleteAllChildren();
-    outputSelector = inputSelector = nullptr;
-    outputLabel = inputLabel = nullptr;
+    for (auto* side : {&outputs, &inputs})
+    {
+        side->label = nullptr;
+        side->selector = nullptr;
+    }
     closeInput();
     closeOutput();
 }
 
-void MidiInterfaceClass::createSelectors()
+void MidiInterfaceClass::createSelector(Side& side, const juce::String& selectorName,
+                                        const juce::String& caption)
 {
-    if (hasOutput)
-    {
-        outputNames = portLayer.getOutputNames();
-        numOutputs = outputNames.size();
-        outputIdentities = identitiesOf(portLayer, numOutputs);
-        createSelector(outputSelector, outputLabel, "Output Selector",
-                       "Select an output device:", outputNames);
-    }
-    if (hasInput)
-    {
-        inputNames = portLayer.getInputNames();
-        numInputs = inputNames.size();
-        createSelector(inputSelector, inputLabel, "Input Selector", "Select an input device:", inputNames);
-    }
-}
+    side.selector = std::make_unique<juce::ComboBox>(selectorName);
+    addAndMakeVisible(*side.selector);
+    side.label = std::make_unique<juce::Label>(juce::String(), caption);
+    side.label->attachToComponent(side.selector.get(), false);
 
-void MidiInterfaceClass::createSelector(juce::ComboBox*& selector, juce::Label*& label,
-                                        const juce::String& selectorName, const juce::String& caption,
-                                        const juce::StringArray& names)
-{
-    selector = new juce::ComboBox(selectorName);
-    addAndMakeVisible(selector);
-    label = new juce::Label({}, caption);
-    label->attachToComponent(selector, false);
-
-    fillSelector(*selector, names);
-    selector->setSelectedId(names.size() + 1, juce::sendNotificationAsync);
-    selector->addListener(this);
+    fillSelector(*side.selector, side.names);
+    side.selector->setSelectedId(side.disconnectedId(), juce::sendNotificationAsync);
+    side.selector->addListener(this);
 }
 
 void MidiInterfaceClass::fillSelector(juce::ComboBox& selector, const juce::StringArray& names)
@@ -79,7 +74,7 @@ void MidiInterfaceClass::timerCallback()
     // During an upload the list stays as it is; a port that goes then fails the send.
     // An open drop-down keeps its list too: a click on it is read as an id of
     // the list it shows.
-    if (isEnabled() && !outputSelector->isPopupActive())
+    if (isEnabled() && !outputs.selector->isPopupActive())
         followOutputs();
 }
 
@@ -88,19 +83,19 @@ void MidiInterfaceClass::followOutputs()
     auto names = portLayer.getOutputNames();
     auto identities = identitiesOf(portLayer, names.size());
     const bool openPortGone = midiOutput != nullptr && midiOutput->hasGone();
-    if (names == outputNames && identities == outputIdentities && !openPortGone)
+    if (names == outputs.names && identities == outputIdentities && !openPortGone)
         return;
 
-    const int selectedId = outputSelector->getSelectedId();
-    const bool portChosen = selectedId >= 1 && selectedId <= numOutputs;
-    const auto selectedName = portChosen ? outputNames[selectedId - 1] : juce::String();
+    const int selectedId = outputs.selector->getSelectedId();
+    const bool portChosen = selectedId >= 1 && selectedId <= outputs.count;
+    const auto selectedName = portChosen ? outputs.names[selectedId - 1] : juce::String();
     const auto selectedIdentity = portChosen ? outputIdentities[selectedId - 1] : juce::String();
-    outputNames = std::move(names);
+    outputs.names = std::move(names);
     outputIdentities = std::move(identities);
-    numOutputs = outputNames.size();
-    fillSelector(*outputSelector, outputNames);
+    outputs.count = outputs.names.size();
+    fillSelector(*outputs.selector, outputs.names);
 
-    int index = portChosen ? outputNames.indexOf(selectedName) : -1;
+    int index = portChosen ? outputs.names.indexOf(selectedName) : -1;
     if (index >= 0 && (outputIdentities[index] != selectedIdentity || openPortGone))
     {
         // The same name on another device: the open port leads nowhere now.
@@ -108,7 +103,8 @@ void MidiInterfaceClass::followOutputs()
         if (midiOutput == nullptr)
             index = -1;
     }
-    outputSelector->setSelectedId(index >= 0 ? index + 1 : numOutputs + 1, juce::dontSendNotification);
+    outputs.selector->setSelectedId(index >= 0 ? index + 1 : outputs.disconnectedId(),
+                                    juce::dontSendNotification);
     if (index < 0)
         closeOutput();
     sendChangeMessage();
@@ -117,10 +113,10 @@ void MidiInterfaceClass::followOutputs()
 void MidiInterfaceClass::resized()
 {
     const int width = getWidth();
-    if (outputSelector != nullptr)
-        outputSelector->setBounds(0, 20, width, 30);
-    if (inputSelector != nullptr)
-        inputSelector->setBounds(0, outputSelector != nullptr ? 70 : 20, width, 30);
+    if (outputs.selector != nullptr)
+        outputs.selector->setBounds(0, 20, width, 30);
+    if (inputs.selector != nullptr)
+        inputs.selector->setBounds(0, outputs.selector != nullptr ? 70 : 20, width, 30);
 }
 
 std::int32_t MidiInterfaceClass::getPreferredHeight()
@@ -139,10 +135,26 @@ bool MidiInterfaceClass::isConnected()
     return false;
 }
 
+void MidiInterfaceClass::open(const Side& side, int id)
+{
+    if (&side == &outputs)
+        openOutput(id);
+    else
+        openInput(id);
+}
+
+void MidiInterfaceClass::close(const Side& side)
+{
+    if (&side == &outputs)
+        closeOutput();
+    else
+        closeInput();
+}
+
 void MidiInterfaceClass::openOutput(int id)
 {
     closeOutput();
-    if (id < 1 || id > numOutputs)
+    if (id < 1 || id > outputs.count)
         return;
     auto opened = portLayer.openOutput(id - 1);
     if (opened != nullptr)
@@ -151,7 +163,7 @@ void MidiInterfaceClass::openOutput(int id)
         opened->setSpeedPercent(speedPercent);
     }
     const std::lock_guard<std::mutex> lock(sendMutex);
-    midiOutput = opened.release();
+    midiOutput = std::move(opened);
 }
 
 void MidiInterfaceClass::closeOutput()
@@ -161,16 +173,15 @@ void MidiInterfaceClass::closeOutput()
     // A stalled send would otherwise hold the lock for ever.
     midiOutput->cancelStalledSend();
     const std::lock_guard<std::mutex> lock(sendMutex);
-    delete midiOutput;
     midiOutput = nullptr;
 }
 
 void MidiInterfaceClass::openInput(int id)
 {
     closeInput();
-    if (id < 1 || id > numInputs)
+    if (id < 1 || id > inputs.count)
         return;
-    midiInput = portLayer.openInput(id - 1, this).release();
+    midiInput = portLayer.openInput(id - 1, this);
     if (midiInput != nullptr)
     {
         midiInput->start();
@@ -184,7 +195,6 @@ void MidiInterfaceClass::closeInput()
         return;
     inputOpen = false;
     midiInput->stop();
-    delete midiInput;
     midiInput = nullptr;
 }
 
@@ -206,57 +216,41 @@ void MidiInterfaceClass::setSpeedPercent(int percent)
 
 void MidiInterfaceClass::comboBoxChanged(juce::ComboBox* box)
 {
-    if (box == nullptr)
+    if (box == nullptr || (box != outputs.selector.get() && box != inputs.selector.get()))
         return;
-    if (box == outputSelector)
+    auto& side = box == outputs.selector.get() ? outputs : inputs;
+    const int id = box->getSelectedId();
+    if (id <= side.count)
     {
-        const int id = box->getSelectedId();
-        if (id <= numOutputs)
-        {
-            openOutput(id);
-            sendChangeMessage();
-        }
-        else if (id == numOutputs + 1)
-        {
-            closeOutput();
-            sendChangeMessage();
-        }
+        open(side, id);
+        sendChangeMessage();
     }
-    else if (box == inputSelector)
+    else if (id == side.disconnectedId())
     {
-        const int id = box->getSelectedId();
-        if (id <= numInputs)
-        {
-            openInput(id);
-            sendChangeMessage();
-        }
-        else if (id == numInputs + 1)
-        {
-            closeInput();
-            sendChangeMessage();
-        }
+        close(side);
+        sendChangeMessage();
     }
+}
+
+void MidiInterfaceClass::selectById(Side& side, std::int32_t id)
+{
+    // JUCE would blank the selector for an id it does not hold.
+    if (id >= 1 && id <= side.disconnectedId())
+        side.selector->setSelectedId(id, juce::sendNotificationAsync);
+    sendChangeMessage();
+    open(side, id);
 }
 
 void MidiInterfaceClass::selectOutputById(std::int32_t id)
 {
-    if (!hasOutput)
-        return;
-    // JUCE would blank the selector for an id it does not hold.
-    if (id >= 1 && id <= numOutputs + 1)
-        outputSelector->setSelectedId(id, juce::sendNotificationAsync);
-    sendChangeMessage();
-    openOutput(id);
+    if (hasOutput)
+        selectById(outputs, id);
 }
 
 void MidiInterfaceClass::selectInputById(std::int32_t id)
 {
-    if (!hasInput)
-        return;
-    if (id >= 1 && id <= numInputs + 1)
-        inputSelector->setSelectedId(id, juce::sendNotificationAsync);
-    sendChangeMessage();
-    openInput(id);
+    if (hasInput)
+        selectById(inputs, id);
 }
 
 std::int32_t MidiInterfaceClass::sendBytes(const std::uint8_t* data, std::int32_t count)

@@ -38,6 +38,10 @@ public:
     /** What sendBytes returns for a message that did not go out whole. */
     static constexpr std::int32_t sendFailed = -1;
 
+    /** For the constructor's call sites: which selectors are shown. */
+    static constexpr bool withOutput = true, withoutOutput = false;
+    static constexpr bool withInput = true, withoutInput = false;
+
     /** Uses the given ports; layer must outlive the interface. */
     MidiInterfaceClass(bool hasOutput, bool hasInput, MidiPortLayer& layer);
 
@@ -84,13 +88,28 @@ public:
 private:
     static constexpr int receiveBufferSize = 256;
 
-    void createSelectors();
+    /** What the output and the input sides share: a selector with its
+        caption and the port names it lists. */
+    struct Side
+    {
+        std::unique_ptr<juce::ComboBox> selector;
+        std::unique_ptr<juce::Label> label;
+        juce::StringArray names;
+        std::int32_t count = 0; ///< ports listed; "(Disconnected)" has count + 1
+
+        int disconnectedId() const noexcept { return count + 1; }
+    };
+
+    void createSelector(Side& side, const juce::String& selectorName, const juce::String& caption);
     void timerCallback() override;
     /** Takes the output list again and shows it if it has changed. */
     void followOutputs();
-    void fillSelector(juce::ComboBox& selector, const juce::StringArray& names);
-    void createSelector(juce::ComboBox*& selector, juce::Label*& label, const juce::String& selectorName,
-                        const juce::String& caption, const juce::StringArray& names);
+    static void fillSelector(juce::ComboBox& selector, const juce::StringArray& names);
+    /** Shows the entry with this id (when there is one) and opens its port. */
+    void selectById(Side& side, std::int32_t id);
+    /** Opens the port with this id, closing the one open before; none for an id no port has. */
+    void open(const Side& side, int id);
+    void close(const Side& side);
     void openOutput(int id);
     void closeOutput();
     void openInput(int id);
@@ -100,25 +119,17 @@ private:
 
     const bool hasOutput;
     const bool hasInput;
-    std::int32_t numOutputs = 0;
-    std::int32_t numInputs = 0;
-    juce::StringArray outputNames;
-    juce::StringArray outputIdentities; // the layer's, at the same indexes
-    juce::StringArray inputNames;
+    Side outputs, inputs;
+    juce::StringArray outputIdentities; // the layer's, at the indexes of outputs.names
 
-    // Owned; changed only on the message thread, and midiOutput only while
-    // holding sendMutex, which a send holds throughout.
-    MidiOutputPort* midiOutput = nullptr;
-    MidiInputPort* midiInput = nullptr;
+    // Changed only on the message thread, and midiOutput only while holding
+    // sendMutex, which a send holds throughout.
+    std::unique_ptr<MidiOutputPort> midiOutput;
+    std::unique_ptr<MidiInputPort> midiInput;
     std::mutex sendMutex;
     std::chrono::milliseconds stallLimit{0};
     int speedPercent = 100;
     std::atomic<bool> inputOpen{false};
-
-    juce::ComboBox* outputSelector = nullptr;
-    juce::Label* outputLabel = nullptr;
-    juce::ComboBox* inputSelector = nullptr;
-    juce::Label* inputLabel = nullptr;
 
     // One writer (the MIDI input thread) and one reader; each position is
     // stored only by its own side. The bytes are atomic too because an

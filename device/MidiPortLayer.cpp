@@ -1,5 +1,6 @@
 #include "device/MidiPortLayer.h"
 
+#include "device/MidiWire.h"
 #include "device/system/SystemMidiPortLayer.h"
 #include "device/virtual/VirtualMidiPortLayer.h"
 
@@ -56,7 +57,7 @@ std::unique_ptr<MidiPortLayer> MidiPortLayer::createFromEnvironment()
     juce::String captureDirectory;
     if (readVariable("DAVIRODIR_VIRTUAL_MIDI_CAPTURE", captureDirectory) && captureDirectory.isNotEmpty())
         options.captureDirectory = juce::File::getCurrentWorkingDirectory().getChildFile(captureDirectory);
-    options.bitsPerSecond = numberOr("DAVIRODIR_VIRTUAL_MIDI_BAUD", 31250);
+    options.bitsPerSecond = numberOr("DAVIRODIR_VIRTUAL_MIDI_BAUD", midiwire::bitsPerSecond);
     options.failFrom = numberOr("DAVIRODIR_VIRTUAL_MIDI_FAIL_FROM", 0);
     options.stallFrom = numberOr("DAVIRODIR_VIRTUAL_MIDI_STALL_FROM", 0);
     juce::String loopback;

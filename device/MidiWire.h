@@ -6,8 +6,12 @@
 /** Time on a MIDI wire, and a wait that never ends early. */
 namespace midiwire
 {
-/** 10 bits a byte at 31250 bit/s. */
-constexpr std::int64_t nanosecondsPerByte = 320000;
+/** MIDI's wire speed. */
+constexpr int bitsPerSecond = 31250;
+/** Start bit, 8 data bits, stop bit. */
+constexpr int bitsPerByte = 10;
+/** 320 us: a byte's time on the wire at full speed. */
+constexpr std::int64_t nanosecondsPerByte = std::int64_t{bitsPerByte} * 1000000000 / bitsPerSecond;
 
 inline std::chrono::nanoseconds wireTime(int bytes)
 {

@@ -157,24 +157,20 @@ void TemplateLookAndFeel::drawScrollbarButton(juce::Graphics& g, juce::ScrollBar
     const auto w = (float)width;
     const auto h = (float)height;
 
-    juce::Path p;
+    // The arrow's corners as fractions of the button, by JUCE's direction:
+    // up, right, down, left.
+    static constexpr float arrows[4][6] = {
+        {0.5f, 0.2f, 0.1f, 0.7f, 0.9f, 0.7f}, // up
+        {0.8f, 0.5f, 0.3f, 0.1f, 0.3f, 0.9f}, // right
+        {0.5f, 0.8f, 0.1f, 0.3f, 0.9f, 0.3f}, // down
+        {0.2f, 0.5f, 0.7f, 0.1f, 0.7f, 0.9f}, // left
+    };
 
-    switch (buttonDirection)
+    juce::Path p;
+    if (juce::isPositiveAndBelow(buttonDirection, 4))
     {
-    case 0:
-        p.addTriangle(w * 0.5f, h * 0.2f, w * 0.1f, h * 0.7f, w * 0.9f, h * 0.7f);
-        break;
-    case 1:
-        p.addTriangle(w * 0.8f, h * 0.5f, w * 0.3f, h * 0.1f, w * 0.3f, h * 0.9f);
-        break;
-    case 2:
-        p.addTriangle(w * 0.5f, h * 0.8f, w * 0.1f, h * 0.3f, w * 0.9f, h * 0.3f);
-        break;
-    case 3:
-        p.addTriangle(w * 0.2f, h * 0.5f, w * 0.7f, h * 0.1f, w * 0.7f, h * 0.9f);
-        break;
-    default:
-        break;
+        const auto* a = arrows[buttonDirection];
+        p.addTriangle(w * a[0], h * a[1], w * a[2], h * a[3], w * a[4], h * a[5]);
     }
 
     const auto thumb = scrollbar.findColour(juce::ScrollBar::thumbColourId);

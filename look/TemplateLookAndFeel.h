@@ -15,29 +15,23 @@
 class TemplateLookAndFeel : public juce::LookAndFeel_V2
 {
 public:
-    static constexpr juce::uint32 accentColour = 0xB2808080;
-    static constexpr juce::uint32 focusOutlineColour = accentColour;
-    static constexpr juce::uint32 scrollbarBackgroundColour = 0x00000000;
-    static constexpr juce::uint32 scrollbarThumbColour = 0xFFFFFFFF;
-    static constexpr juce::uint32 menuBackgroundColour = 0xFFFFFFFF;
-    static constexpr juce::uint32 menuTextColour = 0xFF000000;
-    static constexpr juce::uint32 listBackgroundColour = 0xFFFFFFFF;
-    static constexpr juce::uint32 listTextColour = 0xFF000000;
-    static constexpr juce::uint32 listHighlightTextColour = listBackgroundColour;
-    static constexpr juce::uint32 listHighlightBackgroundColour = 0xB2808080;
-    static constexpr juce::uint32 menuHighlightTextColour = menuBackgroundColour;
+    // The palette, a line for each widget.
+    static constexpr juce::uint32 accentColour = 0xB2808080, focusOutlineColour = accentColour;
+    static constexpr juce::uint32 scrollbarBackgroundColour = 0x00000000, scrollbarThumbColour = 0xFFFFFFFF;
+    static constexpr juce::uint32 menuBackgroundColour = 0xFFFFFFFF, menuTextColour = 0xFF000000,
+                                  menuHighlightTextColour = menuBackgroundColour;
+    static constexpr juce::uint32 listBackgroundColour = 0xFFFFFFFF, listTextColour = 0xFF000000,
+                                  listHighlightTextColour = listBackgroundColour,
+                                  listHighlightBackgroundColour = 0xB2808080;
     static constexpr juce::uint32 menuHighlightBackgroundColour = listHighlightBackgroundColour;
-    static constexpr juce::uint32 comboBackgroundColour = 0xFFFFFFFF;
-    static constexpr juce::uint32 comboTextColour = 0xFF000000;
-    static constexpr juce::uint32 comboOutlineColour = 0xB2808080;
-    static constexpr juce::uint32 sliderBarColour = 0xFFFFFFFF;
-    static constexpr juce::uint32 sliderBoxOutlineColour = comboOutlineColour;
-    static constexpr juce::uint32 progressBackgroundColour = 0xFFFFFFFF;
-    static constexpr juce::uint32 progressForegroundColour = 0xFFD3D3D3;
+    static constexpr juce::uint32 comboBackgroundColour = 0xFFFFFFFF, comboTextColour = 0xFF000000,
+                                  comboOutlineColour = 0xB2808080;
+    static constexpr juce::uint32 sliderBarColour = 0xFFFFFFFF, sliderBoxOutlineColour = comboOutlineColour;
+    static constexpr juce::uint32 progressBackgroundColour = 0xFFFFFFFF,
+                                  progressForegroundColour = 0xFFD3D3D3;
     static constexpr juce::uint32 tooltipBackgroundColour = 0xFFFFFFFF;
-    static constexpr juce::uint32 minimiseButtonColour = 0xFFEFF2F3;
-    static constexpr juce::uint32 maximiseButtonColour = 0xFF9299A5;
-    static constexpr juce::uint32 closeButtonColour = 0xFF3273A1;
+    static constexpr juce::uint32 minimiseButtonColour = 0xFFEFF2F3, maximiseButtonColour = 0xFF9299A5,
+                                  closeButtonColour = 0xFF3273A1;
 
     /** The framework's own button defaults, which JUCE 7 no longer has: white
         text buttons, and combo boxes whose arrow button has no colour. */

@@ -9,6 +9,10 @@
 class TitleColourWindow : public juce::DocumentWindow
 {
 public:
+    /** The updater's windows: a pale grey-blue face under a steel-blue title bar. */
+    static constexpr juce::uint32 windowBackground = 0xffeff2f3;
+    static constexpr juce::uint32 windowTitleBar = 0xff3273a1;
+
     TitleColourWindow(const juce::String& name, juce::Colour backgroundColour, juce::Colour titleBarColour,
                       int buttonsToShow, bool addToDesktop = true);
     ~TitleColourWindow() override;

@@ -12,7 +12,7 @@ source "$root/tools/lib.sh"
 build=${1:-"$root/build"}
 
 "$root/tools/bootstrap.sh" "$build" >/dev/null
-cmake --build "$build" --target davirodir_tests
+cmake --build "$build" --target davirodir_golden_tests
 
-DAVIRODIR_BLESS=1 with_display "$build/tests/davirodir_tests" --gtest_filter='Golden*'
+DAVIRODIR_BLESS=1 with_display "$build/tests/davirodir_golden_tests" --gtest_filter='Golden*'
 git -C "$root" status --short -- tests/golden

@@ -2,6 +2,11 @@
 """Plants known faults one at a time and checks that the suite notices each.
 
     tools/planted-faults.py [--list] [NAME ...]
+    tools/planted-faults.py --check-armed
+
+--check-armed only checks, in the tree itself, that every fault's text is
+still found exactly once, so that a refactoring cannot disarm a fault
+unnoticed; the quick suite runs it (test planted_faults_armed).
 
 Works on a copy of the checkout (build-faults/ in the repository, left for
 the next run), so the tree you work in is never touched. For each fault it
@@ -26,7 +31,7 @@ WORK = ROOT / "build-faults"
 SRC = WORK / "src"
 BUILD = SRC / "build"
 
-UNIT = ["-L", "unit"]
+UNIT = ["-L", "unit|gui|golden"]
 E2E_BLANKS = ["-R", "AFilePathWithBlanksArrivesWholeThroughTheRealExecutable"]
 
 TEMPLATE = "look/TemplateLookAndFeel.cpp"
@@ -60,8 +65,8 @@ FAULTS = [
      [("p2 = {0.0f, (float)y + (float)height * 0.7f};", "p2 = {0.0f, (float)y + (float)height * 0.3f};")],
      UNIT),
     ("left and right scrollbar arrows swapped", TEMPLATE,
-     [("    case 1:\n", "    case @3@:\n"), ("    case 3:\n", "    case 1:\n"),
-      ("    case @3@:\n", "    case 3:\n")], UNIT),
+     [("{0.8f, 0.5f, 0.3f, 0.1f, 0.3f, 0.9f}, // right", "{0.2f, 0.5f, 0.7f, 0.1f, 0.7f, 0.9f}, // @R@"),
+      ("{0.2f, 0.5f, 0.7f, 0.1f, 0.7f, 0.9f}, // left", "{0.8f, 0.5f, 0.3f, 0.1f, 0.3f, 0.9f}, // left")], UNIT),
     ("the combo drop-down's item drawing replaced", TEMPLATE,
      [("if (!isComboBoxPopup(options) || item.isSeparator || item.subMenu != nullptr)", "if (true)")], UNIT),
     ("focus saturation ignored (shared colour rule)", "look/GlassDrawing.cpp",
@@ -144,7 +149,7 @@ def build():
     if not (BUILD / "CMakeCache.txt").exists():
         run(["cmake", "-S", str(SRC), "-B", str(BUILD), "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
             check=True, stdout=subprocess.DEVNULL)
-    return run(["cmake", "--build", str(BUILD), "--target", "davirodir_tests", "davirodir_e2e_tests",
+    return run(["cmake", "--build", str(BUILD), "--target", "davirodir_unit_tests", "davirodir_gui_tests", "davirodir_golden_tests", "davirodir_e2e_tests",
                 "Davirodir"], capture_output=True).returncode == 0
 
 
@@ -176,7 +181,27 @@ def plant(path, swaps):
     return original
 
 
+def disarmed(root):
+    """Names of the faults whose text is no longer found once, in order, under root."""
+    names = []
+    for name, file, swaps, *_ in FAULTS:
+        path = root / file
+        text = path.read_text() if path.exists() else ""
+        for old, new in swaps:
+            if text.count(old) != 1:
+                names.append(f"{name} ({file}: {old.splitlines()[0][:60]!r})")
+                break
+            text = text.replace(old, new)
+    return names
+
+
 def main(argv):
+    if "--check-armed" in argv:
+        gone = disarmed(ROOT)
+        for name in gone:
+            print(f"no longer applies: {name}", file=sys.stderr)
+        print(f"{len(FAULTS) - len(gone)} of {len(FAULTS)} planted faults still apply")
+        return 2 if gone else 0
     if "--list" in argv:
         for name, *_ in FAULTS:
             print(name)

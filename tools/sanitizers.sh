@@ -8,10 +8,10 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/tools/lib.sh"
 fuzz_seconds=${1:-${DAVIRODIR_FUZZ_SECONDS:-60}}
 
-echo "== ThreadSanitizer: unit and GUI tests"
+echo "== ThreadSanitizer: unit, GUI and golden tests"
 "$root/tools/bootstrap.sh" "$root/build-tsan" -DDAVIRODIR_SANITIZE=thread
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
-    with_display ctest --test-dir "$root/build-tsan" --output-on-failure -j"$(nproc)" -L unit
+    with_display ctest --test-dir "$root/build-tsan" --output-on-failure -j"$(nproc)" -L "unit|gui|golden"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
 "$root/tools/bootstrap.sh" "$root/build-asan" -DDAVIRODIR_SANITIZE="address;undefined" -DDAVIRODIR_FUZZ=ON \

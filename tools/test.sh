@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite, GUI and end-to-end tests included
 # (under Xvfb when there is no display). Exits non-zero on any failure.
-#   tools/test.sh           everything: the suite, the USB MIDI rig tests, then the sanitizer
+#   tools/test.sh           everything (what CI runs): the fast suite, the heavy rows (Windows
+#                           under Wine, the package, then the USB MIDI rig), the sanitizer
 #                           builds and a short fuzz run
-#   tools/test.sh --quick   the suite on the normal build only (no rig, no Windows build)
+#   tools/test.sh --quick   the everyday command: the fast suite (unit, gui, golden, e2e) on
+#                           the normal build
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,11 +20,12 @@ suite() { # build-dir, ctest arguments...
 }
 
 echo "== build and test suite"
-"$root/tools/bootstrap.sh" "$root/build"
 if [ "$quick" -eq 1 ]; then
-    suite "$root/build" -LE "rig|windows"
+    "$root/tools/bootstrap.sh" "$root/build" -DDAVIRODIR_HEAVY_TESTS=OFF
+    suite "$root/build"
     exit 0
 fi
+"$root/tools/bootstrap.sh" "$root/build" -DDAVIRODIR_HEAVY_TESTS=ON
 suite "$root/build" -LE rig
 
 echo "== USB MIDI rig tests (the updater against Linux's own drivers, in a VM)"

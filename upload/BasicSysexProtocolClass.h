@@ -17,9 +17,9 @@
     interface and ends. A message that does not go out whole ends the run at
     once, with nothing sent after it: the run sets sendFailedText, enables the
     interface and ends. With autoUpdate set, a clean run waits 2000 ms before
-    its first message, and every run that is not stopped asks the
-    application to quit at its end: exit status 0 after a completed update,
-    1 after a damaged image.
+    its first message, and every run that is not stopped reports its outcome
+    through Reports::automaticEnd, from which the application picks its exit
+    status (app/ExitPolicy.h).
 
     Every wait of a run except the 300 ms pause and a send in progress ends
     on an exit request, and every message-thread lock the run takes gives up

@@ -1,7 +1,7 @@
 #include "windows/HelpWindowbaseClass.h"
 
 HelpWindowbaseClass::HelpWindowbaseClass()
-    : TitleColourWindow("Help", juce::Colour(0xffeff2f3), juce::Colour(0xff3273a1),
+    : TitleColourWindow("Help", juce::Colour(windowBackground), juce::Colour(windowTitleBar),
                         juce::DocumentWindow::allButtons, true)
 {
 }

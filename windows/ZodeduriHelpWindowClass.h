@@ -10,6 +10,10 @@ public:
     ZodeduriHelpWindowClass();
     ~ZodeduriHelpWindowClass() override;
 
+    /** The size the main panel gives it each time it is centred. */
+    static constexpr int width = 550;
+    static constexpr int height = 400;
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZodeduriHelpWindowClass)
 };

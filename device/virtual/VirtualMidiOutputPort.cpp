@@ -65,7 +65,7 @@ bool VirtualMidiOutputPort::send(const std::uint8_t* data, int count)
     if (settings.bitsPerSecond > 0)
     {
         // At the chosen share of the port's speed, as a real port paces it.
-        const auto wireNanoseconds = std::int64_t{count} * 10 * 1000000000 * 100 /
+        const auto wireNanoseconds = std::int64_t{count} * midiwire::bitsPerByte * 1000000000 * 100 /
                                      (std::int64_t{settings.bitsPerSecond} * speedPercent);
         midiwire::sleepUntil(began + std::chrono::nanoseconds(wireNanoseconds));
     }

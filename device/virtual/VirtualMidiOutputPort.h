@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/MidiOutputPort.h"
+#include "device/MidiWire.h"
 
 #include <juce_core/juce_core.h>
 
@@ -26,7 +27,7 @@ public:
         /** Where to capture; no capture when it is juce::File(). Created when missing. */
         juce::File captureDirectory;
         /** Emulated wire speed, 10 bits a byte; 0 or less means no wire time. */
-        int bitsPerSecond = 31250;
+        int bitsPerSecond = midiwire::bitsPerSecond;
         /** 1-based number of the first send that fails; 0 for none. */
         int failFrom = 0;
         /** 1-based number of the first send that blocks until cancelStalledSend

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/MidiPortLayer.h"
+#include "device/MidiWire.h"
 #include "device/virtual/VirtualMidiInputPort.h"
 
 #include <map>
@@ -28,7 +29,7 @@ public:
         /** Capture directory for the outputs; juce::File() for none. */
         juce::File captureDirectory;
         /** Emulated wire speed, 10 bits a byte; 0 means no wire time. */
-        int bitsPerSecond = 31250;
+        int bitsPerSecond = midiwire::bitsPerSecond;
         /** From this 1-based message number on, sends on a port fail; 0 for never. */
         int failFrom = 0;
         /** This 1-based send on a port blocks until the port is closed; 0 for never. */

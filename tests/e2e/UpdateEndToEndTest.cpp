@@ -122,68 +122,78 @@ TEST_F(E2eTest, ASecondStartDuringAnUpdateEndsAtOnceAndChangesNothing)
 
 namespace
 {
+using e2e::AppProcess;
+using e2e::E2eTest;
+
 // Where the panel's controls are in the main window: the title bar is 26 pixels high.
 constexpr int titleBar = 26;
 constexpr int selectorX = 325, selectorY = titleBar + 140;
 constexpr int updateX = 593, updateY = titleBar + 230;
 
-TEST_F(E2eTest, AnInterfacePluggedInAfterTheStartCanBeChosenAndUpdated)
+/** The real executable in its window, over virtual outputs listed in a file
+    the test rewrites as devices come and go; chosen and updated by clicks. */
+class PluggedPortsTest : public E2eTest
 {
-    const auto outputs = images.file("outputs.txt");
-    ASSERT_TRUE(outputs.create());
-    const auto image = writeImage("plugged.syx", 3, 40);
-    AppProcess app({"--file", image.getFullPathName().toStdString()},
-                   {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS_FILE", outputs.getFullPathName().toStdString()},
-                    {"DAVIRODIR_VIRTUAL_MIDI_CAPTURE", capture.get().getFullPathName().toStdString()}});
-    juce::StringArray windows;
-    ASSERT_TRUE(waitUntil(
-        [&]
-        {
-            windows = e2e::visibleWindowsOf(app.getPid());
-            return windows.size() == 1;
-        },
-        20000));
+protected:
+    /** Starts the updater on image and waits for its one window. */
+    void start(const juce::File& image)
+    {
+        app = std::make_unique<AppProcess>(
+            std::vector<std::string>{"--file", image.getFullPathName().toStdString()},
+            std::map<std::string, std::string>{
+                {"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS_FILE", outputs.getFullPathName().toStdString()},
+                {"DAVIRODIR_VIRTUAL_MIDI_CAPTURE", capture.get().getFullPathName().toStdString()}});
+        ASSERT_TRUE(waitUntil(
+            [&]
+            {
+                windows = e2e::visibleWindowsOf(app->getPid());
+                return windows.size() == 1;
+            },
+            20000));
+    }
 
-    ASSERT_TRUE(outputs.replaceWithText("Zodeduri MIDI\n"));
-    e2e::runCommand("sleep 1.5"); // the selector looks twice a second
-    clickInWindow(windows[0], selectorX, selectorY);
-    e2e::runCommand("sleep 0.5; xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5");
-    clickInWindow(windows[0], updateX, updateY);
-
-    ASSERT_TRUE(waitUntil([&] { return sends("Zodeduri MIDI").size() == 3; }, 20000))
-        << "the plugged-in port was not chosen and updated";
-    juce::MemoryBlock sent, expected;
-    captured("Zodeduri MIDI", ".syx").loadFileAsData(sent);
-    image.loadFileAsData(expected);
-    EXPECT_EQ(sent, expected);
-    app.kill();
-}
-} // namespace
-
-namespace
-{
-TEST_F(E2eTest, APortPulledOutMidUploadCanBeChosenAgainAndTakesTheWholeImage)
-{
-    const auto outputs = images.file("outputs.txt");
-    ASSERT_TRUE(outputs.replaceWithText("Zodeduri MIDI\n"));
-    const auto image = writeImage("recover.syx", 6, 1000);
-    AppProcess app({"--file", image.getFullPathName().toStdString()},
-                   {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS_FILE", outputs.getFullPathName().toStdString()},
-                    {"DAVIRODIR_VIRTUAL_MIDI_CAPTURE", capture.get().getFullPathName().toStdString()}});
-    juce::StringArray windows;
-    ASSERT_TRUE(waitUntil(
-        [&]
-        {
-            windows = e2e::visibleWindowsOf(app.getPid());
-            return windows.size() == 1;
-        },
-        20000));
-    const auto chooseThePortAndUpdate = [&]
+    /** Chooses the first port below "(Disconnected)" and presses update. */
+    void chooseThePortAndUpdate()
     {
         clickInWindow(windows[0], selectorX, selectorY);
         e2e::runCommand("sleep 0.5; xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5");
         clickInWindow(windows[0], updateX, updateY);
-    };
+    }
+
+    /** Whether the port's capture holds exactly the image. */
+    bool capturedIs(const juce::String& port, const juce::File& image)
+    {
+        juce::MemoryBlock sent, expected;
+        captured(port, ".syx").loadFileAsData(sent);
+        image.loadFileAsData(expected);
+        return sent == expected;
+    }
+
+    const juce::File outputs = images.file("outputs.txt");
+    std::unique_ptr<AppProcess> app;
+    juce::StringArray windows;
+};
+
+TEST_F(PluggedPortsTest, AnInterfacePluggedInAfterTheStartCanBeChosenAndUpdated)
+{
+    ASSERT_TRUE(outputs.create());
+    const auto image = writeImage("plugged.syx", 3, 40);
+    ASSERT_NO_FATAL_FAILURE(start(image));
+
+    ASSERT_TRUE(outputs.replaceWithText("Zodeduri MIDI\n"));
+    e2e::runCommand("sleep 1.5"); // the selector looks twice a second
+    chooseThePortAndUpdate();
+
+    ASSERT_TRUE(waitUntil([&] { return sends("Zodeduri MIDI").size() == 3; }, 20000))
+        << "the plugged-in port was not chosen and updated";
+    EXPECT_TRUE(capturedIs("Zodeduri MIDI", image));
+}
+
+TEST_F(PluggedPortsTest, APortPulledOutMidUploadCanBeChosenAgainAndTakesTheWholeImage)
+{
+    ASSERT_TRUE(outputs.replaceWithText("Zodeduri MIDI\n"));
+    const auto image = writeImage("recover.syx", 6, 1000);
+    ASSERT_NO_FATAL_FAILURE(start(image));
 
     chooseThePortAndUpdate();
     ASSERT_TRUE(waitUntil([&] { return sends("Zodeduri MIDI").size() >= 2; }, 20000));
@@ -200,12 +210,8 @@ TEST_F(E2eTest, APortPulledOutMidUploadCanBeChosenAgainAndTakesTheWholeImage)
     // Opening the port again starts its capture afresh: the second run alone.
     ASSERT_TRUE(waitUntil([&] { return sends("Zodeduri MIDI").size() == 6; }, 30000))
         << "after the failed run the port could not be chosen and updated again";
-    juce::MemoryBlock sent, expected;
-    captured("Zodeduri MIDI", ".syx").loadFileAsData(sent);
-    image.loadFileAsData(expected);
-    EXPECT_EQ(sent, expected);
-    EXPECT_TRUE(app.isRunning());
-    app.kill();
+    EXPECT_TRUE(capturedIs("Zodeduri MIDI", image));
+    EXPECT_TRUE(app->isRunning());
 }
 } // namespace
 
@@ -227,6 +233,33 @@ TEST_F(E2eTest, AnAutomaticUpdatePrintsItsProgressLinesForTheDrivingProgram)
                       "progress\t75\t72\t96\t5.3\n"
                       "progress\t100\t96\t96\t5.0\n"
                       "end\t100\t96\t96\t0.0\tcompleted\t0\n");
+}
+
+TEST_F(E2eTest, AtHalfSpeedEachMessageTakesTwiceItsWireTimeAndTheLinesCountWithIt)
+{
+    const auto image = writeImage("slow.syx", 4, 240);
+    int status = -1;
+    const auto output =
+        e2e::runCommand("DAVIRODIR_VIRTUAL_MIDI_OUTPUTS='Port A' DAVIRODIR_VIRTUAL_MIDI_CAPTURE='" +
+                            capture.get().getFullPathName() + "' '" + juce::String(e2e::appPath()) +
+                            "' --autoupdate --speed 50 --file '" + image.getFullPathName() + "'",
+                        &status);
+    EXPECT_EQ(status, 0);
+    // 960 bytes at 640 us each, 300 ms after each of 4 messages, then the 5000 ms pause.
+    EXPECT_TRUE(juce::String(output).startsWith("start\t0\t0\t960\t6.8\nprogress\t25\t240\t960\t6.4\n"))
+        << output;
+    const auto log = sends("Port A");
+    ASSERT_EQ(log.size(), 4u);
+    for (const auto& send : log)
+    {
+        // 240 bytes: 76.8 ms at full speed, 153.6 ms at half.
+        EXPECT_GE(send.endMs - send.startMs, 153.0);
+        EXPECT_LT(send.endMs - send.startMs, 2000.0);
+    }
+    juce::MemoryBlock sent, expected;
+    captured("Port A", ".syx").loadFileAsData(sent);
+    image.loadFileAsData(expected);
+    EXPECT_EQ(sent, expected);
 }
 
 TEST_F(E2eTest, AnAutomaticUpdateOnADeviceThatStopsTakingDataGivesUpWithStatus3)

@@ -107,9 +107,20 @@ void PrintTo(const WindowlessCase& c, std::ostream* os)
 }
 
 const std::vector<std::string> usagePieces{
-    "Usage: Davirodir", "--file",    "--autoupdate",
-    "--outputid",       "--inputid", "--help",
-    "--list-outputs",   "--version", "xvfb-run -a Davirodir --autoupdate"};
+    "Usage: Davirodir",
+    "--file",
+    "--autoupdate",
+    "--outputid",
+    "--inputid",
+    "--help",
+    "--list-outputs",
+    "--list-inputs",
+    "--speed <percent>",
+    "--check-interface",
+    "--version",
+    "xvfb-run -a Davirodir --autoupdate",
+    "5 another\nDavirodir is running, 6 the command line cannot be used, 7 "
+    "the check found\nbytes lost or changed, 8 nothing came back"};
 const std::vector<std::string> noDisplayPieces{"no graphical display", "xvfb-run -a Davirodir --autoupdate",
                                                "--list-outputs"};
 const std::string twoPorts = "Port A;Port B";
@@ -163,6 +174,44 @@ const WindowlessCase windowlessCases[] = {
      {},
      noDisplayPieces},
     {"a display nobody serves", {"--autoupdate"}, {{"DISPLAY", ":4711"}}, 4, "", {}, noDisplayPieces},
+    {"inputs numbered from 1 in order",
+     {"--list-inputs"},
+     {{"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "In A;In B"}},
+     0,
+     "1\tIn A\n2\tIn B\n",
+     {},
+     {}},
+    {"a speed of 0 is refused before anything else",
+     {"--autoupdate", "--speed", "0"},
+     {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", twoPorts}},
+     6,
+     "",
+     {},
+     {"--speed takes a whole number from 1 to 100", "not \"0\"", "Nothing was sent"}},
+    {"a speed that is no whole number is refused", {"--speed", "fast"}, {}, 6, "", {}, {"not \"fast\""}},
+    {"a speed without its number is refused", {"--speed"}, {}, 6, "", {}, {"--speed needs a whole number"}},
+    {"a good speed still needs a display", {"--speed", "50"}, {}, 4, "", {}, noDisplayPieces},
+    {"the check sends nowhere unless both ports are named",
+     {"--check-interface", "--outputid", "1"},
+     {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", "Cable"}, {"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "Cable"}},
+     6,
+     "",
+     {},
+     {"--check-interface needs --outputid <n> and --inputid <n>"}},
+    {"the check refuses a port that is not there",
+     {"--check-interface", "--outputid", "3", "--inputid", "1"},
+     {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", "Cable"}, {"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "Cable"}},
+     6,
+     "",
+     {},
+     {"there is no output 3", "1 outputs, 1 inputs"}},
+    {"the check refuses a bad speed",
+     {"--check-interface", "--outputid", "1", "--inputid", "1", "--speed", "101"},
+     {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", "Cable"}, {"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "Cable"}},
+     6,
+     "",
+     {},
+     {"not \"101\""}},
     {"a switch that is not first is the window's",
      {"--autoupdate", "--version"},
      {},
@@ -283,4 +332,64 @@ TEST(WindowlessSwitches, ADisplayThatNeverAnswersEndsWithStatus4InSeconds)
     for (const auto& piece : noDisplayPieces)
         EXPECT_NE(run.err.find(piece), std::string::npos) << run.err;
 }
+
+struct CheckRun
+{
+    const char* what;
+    const char* loopback; ///< DAVIRODIR_VIRTUAL_MIDI_LOOPBACK
+    int status;
+    std::vector<std::string> outContains;
+};
+
+class CheckInterface : public ::testing::TestWithParam<CheckRun>
+{
+};
+
+TEST_P(CheckInterface, SendsToTheNamedOutputAndJudgesWhatCameBack)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE(juce::File(e2e::appPath()).existsAsFile()) << "no executable at " << e2e::appPath();
+    testsupport::TemporaryDirectory scratch, capture;
+    // Two sizes, 24 and 40 bytes: rounds of 24 + 3 x 40 = 144 bytes, four of them.
+    std::vector<juce::uint8> image{0xF0, 0x7D};
+    image.insert(image.end(), 21, 0x01);
+    image.push_back(0xF7);
+    image.insert(image.end(), {0xF0, 0x7D});
+    image.insert(image.end(), 37, 0x02);
+    image.push_back(0xF7);
+    const auto file = scratch.writeFile("two.syx", image);
+
+    const auto run =
+        runWithoutDisplay({"--check-interface", "--outputid", "2", "--inputid", "1", "--file",
+                           file.getFullPathName().toStdString()},
+                          {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", "Synth;Cable"},
+                           {"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "Cable"},
+                           {"DAVIRODIR_VIRTUAL_MIDI_LOOPBACK", c.loopback},
+                           {"DAVIRODIR_VIRTUAL_MIDI_CAPTURE", capture.get().getFullPathName().toStdString()}},
+                          scratch);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    for (const auto& piece : c.outContains)
+        EXPECT_NE(run.out.find(piece), std::string::npos) << "stdout lacks \"" << piece << "\":\n" << run.out;
+    EXPECT_FALSE(capture.file("Synth.syx").exists()) << "the check sent to a port nobody named";
+    EXPECT_TRUE(capture.file("Cable.syx").exists());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckInterface,
+    ::testing::Values(
+        CheckRun{"Passes",
+                 "1",
+                 0,
+                 {"from output 2 \"Cable\" to input 1 \"Cable\" at 100 % of MIDI speed",
+                  "Sending 16 test messages (576 bytes)", "Passed: 16 messages, 576 bytes"}},
+        // Byte 30 is the sixth of the second message (24 bytes before it).
+        CheckRun{"LosesAByte",
+                 "lose=30",
+                 7,
+                 {"message 2 of 16 (40 bytes) came back short (39 bytes): the first byte lost is "
+                  "byte 6",
+                  "--speed 50"}},
+        CheckRun{"ChangesAByte", "change=30", 7, {"message 2 of 16 (40 bytes) came back changed at byte 6"}},
+        CheckRun{"HearsNothing", "0", 8, {"Nothing came back"}}),
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 } // namespace

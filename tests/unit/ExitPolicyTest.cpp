@@ -1,4 +1,7 @@
 #include "app/ExitPolicy.h"
+#include "app/BeforeAnyWindow.h"
+
+#include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
@@ -51,5 +54,49 @@ TEST(ExitStatusWords, NameEveryStatusOfTheTable)
     EXPECT_STREQ(exitStatusWord(5), "another-instance");
     EXPECT_EQ(exitstatus::noDisplay, 4);
     EXPECT_EQ(exitstatus::anotherInstance, 5);
+}
+} // namespace
+
+namespace
+{
+/** The leading numbers of lines from first on that start with prefix, up to the first line that does not. */
+std::vector<int> leadingNumbers(const juce::StringArray& lines, int first, const juce::String& prefix)
+{
+    std::vector<int> numbers;
+    for (int i = first; i < lines.size() && lines[i].startsWith(prefix); ++i)
+    {
+        const auto digits = lines[i].substring(prefix.length()).initialSectionContainingOnly("0123456789");
+        if (digits.isNotEmpty())
+            numbers.push_back(digits.getIntValue());
+    }
+    return numbers;
+}
+
+TEST(ExitStatusTable, TheReadmeTheManualPageAndHelpListEveryStatusOfTheCode)
+{
+    const std::vector<int> code(std::begin(exitstatus::all), std::end(exitstatus::all));
+    ASSERT_EQ(code, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+
+    const juce::File source(DAVIRODIR_SOURCE_DIR);
+    juce::StringArray readme, manual;
+    readme.addLines(source.getChildFile("README.md").loadFileAsString());
+    manual.addLines(source.getChildFile("docs/Davirodir.1.in").loadFileAsString());
+    // The README's table: "| Status | Meaning |", a rule, then "| <n> | ... |" rows.
+    const int table = readme.indexOf("| Status | Meaning |");
+    ASSERT_GE(table, 0);
+    EXPECT_EQ(leadingNumbers(readme, table + 2, "| "), code);
+    // The manual page: ".TP" then ".B <n>" under EXIT STATUS.
+    const int section = manual.indexOf(".SH EXIT STATUS");
+    ASSERT_GE(section, 0);
+    std::vector<int> manualNumbers;
+    for (int i = section + 1; i < manual.size() && !manual[i].startsWith(".SH"); ++i)
+        if (manual[i] == ".TP" && i + 1 < manual.size())
+            for (const auto n : leadingNumbers(manual, i + 1, ".B "))
+                manualNumbers.push_back(n);
+    EXPECT_EQ(manualNumbers, code);
+
+    const auto help = juce::String(usageText());
+    for (const int status : code)
+        EXPECT_TRUE(help.contains(juce::String(status) + " ")) << "--help lacks status " << status;
 }
 } // namespace

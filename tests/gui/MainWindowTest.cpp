@@ -6,8 +6,11 @@
 
 #include "SysexUploadSimulatedClock.h"
 #include "TestSupport.h"
+#include "VirtualPorts.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <atomic>
 #include <memory>
@@ -15,16 +18,6 @@
 
 namespace
 {
-/** Virtual outputs of these names, without wire time. */
-VirtualMidiPortLayer::Options outputsNamed(juce::StringArray names, int stallFrom = 0)
-{
-    VirtualMidiPortLayer::Options options;
-    options.outputNames = std::move(names);
-    options.bitsPerSecond = 0;
-    options.stallFrom = stallFrom;
-    return options;
-}
-
 /** The real main window in this process, over virtual ports and a clock
     whose time passes at once unless held. */
 class MainWindowTest : public ::testing::Test
@@ -45,7 +38,8 @@ protected:
                                                                         threadRanAtQuit = threadRunning();
                                                                         quitStatus = status;
                                                                         ++quits;
-                                                                    }});
+                                                                    },
+                                                                    progressLines});
         return *window;
     }
 
@@ -59,12 +53,13 @@ protected:
         panel.getUpdateButton().triggerClick();
     }
 
-    VirtualMidiPortLayer ports{outputsNamed({"Port A"})};
+    VirtualMidiPortLayer ports{testsupport::virtualPorts({"Port A"})};
     SysexUploadSimulatedClock clock;
     testsupport::AlertRecorder recorder;
     std::atomic<bool> threadRanAtQuit{false};
     std::atomic<int> quitStatus{-1};
     std::atomic<int> quits{0};
+    std::ostringstream progressLines;
     std::unique_ptr<MainWindow> window;
 };
 
@@ -115,7 +110,7 @@ TEST_F(MainWindowTest, CloseCutsAStalledSendShortThenQuits)
     for (const auto& c : {Case{"", 0}, Case{"--autoupdate", 2}})
     {
         SCOPED_TRACE(c.commandLine);
-        VirtualMidiPortLayer stalling{outputsNamed({"Port A"}, 3)};
+        VirtualMidiPortLayer stalling{testsupport::stallingFrom(testsupport::virtualPorts({"Port A"}), 3)};
         quits = 0;
         auto& w = open(stalling, c.commandLine);
         if (juce::String(c.commandLine).isEmpty())

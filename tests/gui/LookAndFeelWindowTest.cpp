@@ -1,6 +1,6 @@
+#include "LookAndFeelTestSupport.h"
 #include "look/TemplateLookAndFeel.h"
 #include "look/TitleColourWindow.h"
-#include "unit/LookAndFeelTestSupport.h"
 #include "windows/GlassWindowButton.h"
 
 #include <gtest/gtest.h>

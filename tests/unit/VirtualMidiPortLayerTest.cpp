@@ -1,8 +1,9 @@
+#include "device/virtual/VirtualMidiPortLayer.h"
 #include "device/MidiInterfaceClass.h"
 #include "device/system/SystemMidiPortLayer.h"
-#include "device/virtual/VirtualMidiPortLayer.h"
 
 #include "TestSupport.h"
+#include "VirtualPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +49,6 @@ std::vector<std::uint8_t> readBytesOf(const juce::File& file)
     file.loadFileAsData(block);
     const auto* bytes = static_cast<const std::uint8_t*>(block.getData());
     return {bytes, bytes + block.getSize()};
-}
-
-VirtualMidiPortLayer::Options outputsNamed(juce::StringArray names, int bitsPerSecond)
-{
-    VirtualMidiPortLayer::Options options;
-    options.outputNames = std::move(names);
-    options.bitsPerSecond = bitsPerSecond;
-    return options;
 }
 
 double elapsedMsOf(const std::function<void()>& action)
@@ -128,7 +121,7 @@ withVariables(const std::map<std::string, std::optional<std::string>>& values)
 TEST(VirtualMidiCapture, WritesEveryMessageAndItsTimes)
 {
     testsupport::TemporaryDirectory dir;
-    auto options = outputsNamed({"Zodeduri Port", "Other"}, 31250);
+    auto options = testsupport::virtualPorts({"Zodeduri Port", "Other"}, {}, 31250);
     options.captureDirectory = dir.get();
     VirtualMidiPortLayer layer(options);
     auto port = layer.openOutput(0);
@@ -180,7 +173,7 @@ TEST(VirtualMidiCapture, WritesEveryMessageAndItsTimes)
 TEST(VirtualMidiCapture, CreatesAMissingDirectoryAndKeepsSlashesOutOfNames)
 {
     testsupport::TemporaryDirectory dir;
-    auto options = outputsNamed({"USB/MIDI 1"}, 0);
+    auto options = testsupport::virtualPorts({"USB/MIDI 1"}, {}, 0);
     options.captureDirectory = dir.file("deeper/captures");
     VirtualMidiPortLayer layer(options);
     auto port = layer.openOutput(0);
@@ -210,7 +203,7 @@ TEST(VirtualMidiCapture, NamesCaptureFilesWithoutWhatWindowsRefuses)
     for (const auto& c : cases)
     {
         testsupport::TemporaryDirectory dir;
-        auto options = outputsNamed({juce::String::fromUTF8(c.port)}, 0);
+        auto options = testsupport::virtualPorts({juce::String::fromUTF8(c.port)}, {}, 0);
         options.captureDirectory = dir.get();
         VirtualMidiPortLayer layer(options);
         auto port = layer.openOutput(0);
@@ -241,7 +234,7 @@ TEST(VirtualMidiWireTime, ASendBlocksForTheMessagesWireTime)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.bitsPerSecond);
-        VirtualMidiPortLayer layer(outputsNamed({"Out"}, c.bitsPerSecond));
+        VirtualMidiPortLayer layer(testsupport::virtualPorts({"Out"}, {}, c.bitsPerSecond));
         auto port = layer.openOutput(0);
         const auto message = sysexOfSize(c.bytes, 0x01);
         bool sent = false;
@@ -257,7 +250,7 @@ TEST(VirtualMidiWireTime, ASendBlocksForTheMessagesWireTime)
 TEST(VirtualMidiFaults, SendsFailFromTheChosenMessageOn)
 {
     testsupport::TemporaryDirectory dir;
-    auto options = outputsNamed({"Out"}, 31250);
+    auto options = testsupport::virtualPorts({"Out"}, {}, 31250);
     options.captureDirectory = dir.get();
     options.failFrom = 3;
     VirtualMidiPortLayer layer(options);
@@ -288,7 +281,7 @@ TEST(VirtualMidiFaults, SendsFailFromTheChosenMessageOn)
 
 TEST(VirtualMidiFaults, AStallEndsWhenCancelledAndLaterSendsDoNotStall)
 {
-    auto options = outputsNamed({"Out"}, 0);
+    auto options = testsupport::virtualPorts({"Out"}, {}, 0);
     options.stallFrom = 1;
     VirtualMidiPortLayer layer(options);
     auto port = layer.openOutput(0);

@@ -1,28 +1,14 @@
-// Every widget state of the look gallery (tools/gallery.cpp), each compared
-// with its reference picture under tests/golden/look/.
-#include "GoldenImage.h"
-#include "TestSupport.h"
-#include "look/TemplateLookAndFeel.h"
+#include "tools/GalleryStates.h"
+
 #include "look/TitleColourWindow.h"
 #include "windows/GlassWindowButton.h"
 
-#include <gtest/gtest.h>
-
-#include <functional>
 #include <memory>
-#include <vector>
 
+namespace gallerystates
+{
 namespace
 {
-using Draw = std::function<void(juce::Graphics&, TemplateLookAndFeel&)>;
-
-struct Picture
-{
-    juce::String name;
-    int width, height;
-    Draw draw;
-};
-
 void paint(juce::Component& c, juce::Graphics& g, TemplateLookAndFeel& lnf)
 {
     c.setLookAndFeel(&lnf);
@@ -222,15 +208,17 @@ Picture glassButton(int type, const juce::String& state, bool over, bool down, b
             {
                 std::unique_ptr<juce::Button> b(lnf.createDocumentWindowButton(type));
                 auto* glass = dynamic_cast<GlassWindowButton*>(b.get());
-                ASSERT_NE(glass, nullptr);
+                if (glass == nullptr)
+                    return; // an empty picture: its golden test fails
                 glass->setSize(34, 40);
                 glass->setEnabled(enabled);
                 glass->setToggleState(toggled, juce::dontSendNotification);
                 glass->paintButton(g, over, down);
             }};
 }
+} // namespace
 
-std::vector<Picture> galleryPictures()
+std::vector<Picture> all()
 {
     std::vector<Picture> pictures = {
         textButton("normal", false, false, true, false),
@@ -355,110 +343,4 @@ std::vector<Picture> galleryPictures()
         glassButton(juce::DocumentWindow::maximiseButton, "toggled", false, false, true, true));
     return pictures;
 }
-
-/** Puts a component alone in a window on the desktop and gives it the
-    keyboard focus. */
-class FocusedOnDesktop
-{
-public:
-    explicit FocusedOnDesktop(juce::Component& c) : content(c)
-    {
-        holder.setSize(c.getWidth() + 20, c.getHeight() + 20);
-        holder.addAndMakeVisible(c);
-        holder.addToDesktop(0);
-        holder.setVisible(true);
-        holder.toFront(true);
-        testsupport::runMessageLoopUntil([&] { return holder.isShowing(); }, 2000);
-        c.setWantsKeyboardFocus(true);
-        testsupport::runMessageLoopUntil(
-            [&]
-            {
-                c.grabKeyboardFocus();
-                return c.hasKeyboardFocus(true);
-            },
-            3000);
-    }
-
-    ~FocusedOnDesktop() { holder.removeChildComponent(&content); }
-
-    bool hasFocus() const { return content.hasKeyboardFocus(true); }
-
-private:
-    juce::Component& content;
-    juce::Component holder;
-};
-
-void expectFocusedPicture(const juce::String& name, juce::Component& c, TemplateLookAndFeel& lnf)
-{
-    c.setLookAndFeel(&lnf);
-    FocusedOnDesktop desktop(c);
-    ASSERT_TRUE(desktop.hasFocus()) << name
-                                    << ": the display gives no keyboard focus, so the focused "
-                                       "state cannot be drawn";
-    EXPECT_TRUE(GoldenImage::matches("look/" + name, GoldenImage::snapshot(c)));
-    c.setLookAndFeel(nullptr);
-}
-/** The look and feel as the app installs it: the default for every component. */
-class DefaultLook
-{
-public:
-    DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel(&lnf); }
-    ~DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel(nullptr); }
-
-    TemplateLookAndFeel lnf;
-};
-} // namespace
-
-TEST(GoldenLook, EveryGalleryWidgetStateMatchesItsReference)
-{
-    ASSERT_TRUE(GoldenImage::fontsMatchTheReferences());
-    DefaultLook look;
-    auto& lnf = look.lnf;
-
-    for (const auto& picture : galleryPictures())
-    {
-        SCOPED_TRACE(picture.name.toStdString());
-        const auto image = GoldenImage::render(picture.width, picture.height,
-                                               [&](juce::Graphics& g) { picture.draw(g, lnf); });
-        EXPECT_TRUE(GoldenImage::matches("look/" + picture.name, image));
-    }
-}
-
-// Keyboard focus raises a control's saturation, which only shows on a
-// coloured control, and thickens the combo box's and editor's outlines.
-TEST(GoldenLook, FocusedWidgetsMatchTheirReferences)
-{
-    ASSERT_TRUE(GoldenImage::fontsMatchTheReferences());
-    DefaultLook look;
-    auto& lnf = look.lnf;
-
-    {
-        juce::TextButton green("update");
-        green.setColour(juce::TextButton::buttonColourId, juce::Colours::green);
-        green.setSize(100, 30);
-        expectFocusedPicture("text-button-green-focused", green, lnf);
-    }
-    {
-        juce::ComboBox box;
-        box.addItem("Midi Through Port-0", 1);
-        box.setSelectedId(1, juce::dontSendNotification);
-        box.setSize(200, 24);
-        expectFocusedPicture("combo-box-focused", box, lnf);
-    }
-    {
-        juce::TextEditor editor;
-        editor.setLookAndFeel(&lnf); // the text keeps the colour it was typed in
-        editor.setSize(210, 24);
-        editor.setText("focused");
-        editor.setCaretVisible(false); // it blinks
-        expectFocusedPicture("text-editor-focused", editor, lnf);
-    }
-    {
-        juce::Slider s(juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
-        s.setColour(juce::Slider::thumbColourId, juce::Colour(0xFF3273A1));
-        s.setRange(0.0, 1.0);
-        s.setValue(0.3);
-        s.setSize(200, 30);
-        expectFocusedPicture("slider-horizontal-focused", s, lnf);
-    }
-}
+} // namespace gallerystates

@@ -1,5 +1,5 @@
 #include "windows/GlassWindowButton.h"
-#include "unit/LookAndFeelTestSupport.h"
+#include "LookAndFeelTestSupport.h"
 
 #include <gtest/gtest.h>
 

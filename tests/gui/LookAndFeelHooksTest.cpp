@@ -1,6 +1,7 @@
+#include "LookAndFeelTestSupport.h"
 #include "look/TemplateLookAndFeel.h"
-#include "unit/LookAndFeelTestSupport.h"
 
+#include "FocusedOnDesktop.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,38 +24,6 @@ protected:
         c.setLookAndFeel(&lnf);
         c.setSize(w, h);
     }
-};
-
-/** Puts a component in a window of its own on the desktop and gives it the
-    keyboard focus; under a display without focus the test is skipped. */
-class FocusedOnDesktop
-{
-public:
-    explicit FocusedOnDesktop(juce::Component& c) : content(c)
-    {
-        holder.setSize(c.getWidth() + 20, c.getHeight() + 20);
-        holder.addAndMakeVisible(c);
-        holder.addToDesktop(0);
-        holder.setVisible(true);
-        holder.toFront(true);
-        testsupport::runMessageLoopUntil([&] { return holder.isShowing(); }, 2000);
-        c.setWantsKeyboardFocus(true);
-        testsupport::runMessageLoopUntil(
-            [&]
-            {
-                c.grabKeyboardFocus();
-                return c.hasKeyboardFocus(true);
-            },
-            3000);
-    }
-
-    ~FocusedOnDesktop() { holder.removeChildComponent(&content); }
-
-    bool hasFocus() const { return content.hasKeyboardFocus(true); }
-
-private:
-    juce::Component& content;
-    juce::Component holder;
 };
 
 //==============================================================================
@@ -181,7 +150,7 @@ TEST_F(LookAndFeelHooks, FocusedComboBoxHasATwoPixelOutline)
 {
     juce::ComboBox box;
     use(box, 120, 24);
-    FocusedOnDesktop desktop(box);
+    testsupport::FocusedOnDesktop desktop(box);
     if (!desktop.hasFocus())
         GTEST_SKIP() << "no keyboard focus on this display";
 
@@ -479,7 +448,7 @@ TEST_F(LookAndFeelHooks, OnlyAFocusedEditableEditorGetsTheFocusOutline)
 {
     juce::TextEditor editor;
     use(editor, 60, 20);
-    FocusedOnDesktop desktop(editor);
+    testsupport::FocusedOnDesktop desktop(editor);
     if (!desktop.hasFocus())
         GTEST_SKIP() << "no keyboard focus on this display";
 

@@ -1,5 +1,5 @@
+#include "LookAndFeelTestSupport.h"
 #include "look/GlassDrawing.h"
-#include "unit/LookAndFeelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,14 @@
 
 #include "SysexUploadSimulatedClock.h"
 #include "TestSupport.h"
+#include "VirtualPorts.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -21,17 +23,6 @@ namespace
 {
 const juce::Colour connectedLook(126, 191, 126);
 const juce::Colour notConnectedLook(255, 126, 126);
-
-/** Virtual outputs without wire time, sends failing or stalling from a given one. */
-VirtualMidiPortLayer::Options outputsNamed(juce::StringArray names, int failFrom = 0, int stallFrom = 0)
-{
-    VirtualMidiPortLayer::Options options;
-    options.outputNames = std::move(names);
-    options.bitsPerSecond = 0;
-    options.failFrom = failFrom;
-    options.stallFrom = stallFrom;
-    return options;
-}
 
 /** A panel over virtual ports "Port A", "Port B" and a broken "Port C", with
     alerts and quit requests recorded. */
@@ -58,7 +49,8 @@ protected:
                 {
                     lastQuitStatus = status;
                     ++quitRequests;
-                }};
+                },
+                progressLines};
     }
 
     void holdClockCalls(std::function<bool(int ms)> holds) { clock.holdWhile(std::move(holds)); }
@@ -84,12 +76,13 @@ protected:
     juce::String caption() { return panel->getProgressLabel().getText(); }
     bool threadRunning() { return panel->getProtocol()->isThreadRunning(); }
 
-    VirtualMidiPortLayer ports{outputsNamed({"Port A", "Port B", "!Port C"})};
+    VirtualMidiPortLayer ports{testsupport::virtualPorts({"Port A", "Port B", "!Port C"})};
     SysexUploadSimulatedClock clock;
     testsupport::AlertRecorder recorder;
     std::atomic<int> lastQuitStatus{-1};
     std::atomic<int> quitRequests{0};
     std::vector<testsupport::AlertRecorder::Alert>& alerts = recorder.alerts;
+    std::ostringstream progressLines;
     std::unique_ptr<ContentComp> panel;
 };
 
@@ -348,7 +341,7 @@ TEST_F(PanelTest, ADamagedImageGivesTheControlsBackWithoutReselecting)
 
 TEST_F(PanelTest, AFailedSendSaysSoAndGivesTheControlsBack)
 {
-    VirtualMidiPortLayer failing{outputsNamed({"Port A"}, 2)};
+    VirtualMidiPortLayer failing{testsupport::failingFrom(testsupport::virtualPorts({"Port A"}), 2)};
     panel = std::make_unique<ContentComp>(nullptr, "", services(failing));
     panel->setSize(650, 370);
     panel->getInterface().selectOutputById(1);
@@ -383,7 +376,7 @@ TEST_F(PanelTest, AMissingFileKeepsTheBuiltInImageAndItsText)
 
 TEST_F(PanelTest, DestroyingThePanelMidUploadEndsTheThreadFirstAndResetsTheLook)
 {
-    VirtualMidiPortLayer stalling{outputsNamed({"Port A"}, 0, 3)};
+    VirtualMidiPortLayer stalling{testsupport::stallingFrom(testsupport::virtualPorts({"Port A"}), 3)};
     panel = std::make_unique<ContentComp>(nullptr, "", services(stalling));
     const auto* look = &panel->getLookAndFeel();
     panel->getInterface().selectOutputById(1);
@@ -421,6 +414,19 @@ protected:
         panel = std::make_unique<ContentComp>(nullptr, "", services(*plugged));
         panel->setSize(650, 370);
         return *panel;
+    }
+
+    /** "Zodeduri MIDI" plugged in, chosen and updated, the run held in the
+        pause after its first message with the interface disabled. */
+    void startUpdateHeldAfterTheFirstMessage()
+    {
+        plug("Zodeduri MIDI\n");
+        holdClockCalls([first = true](int ms) mutable { return ms == 300 && std::exchange(first, false); });
+        auto& p = makeHotPlugPanel();
+        selector().setSelectedId(1);
+        ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
+        p.getUpdateButton().triggerClick();
+        ASSERT_TRUE(waitFor([&] { return clock.heldNow() == 1; }));
     }
 
     std::vector<juce::String> items()
@@ -482,14 +488,7 @@ TEST_F(HotPlugTest, TheChosenPortPulledOutShowsDisconnectedAndDisablesTheButton)
 
 TEST_F(HotPlugTest, APortPluggedInDuringAnUploadAppearsOnlyAfterIt)
 {
-    plug("Zodeduri MIDI\n");
-    holdClockCalls([first = true](int ms) mutable { return ms == 300 && std::exchange(first, false); });
-    auto& p = makeHotPlugPanel();
-    selector().setSelectedId(1);
-    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
-    p.getUpdateButton().triggerClick();
-    // Held in the pause after the first message, the interface disabled.
-    ASSERT_TRUE(waitFor([&] { return clock.heldNow() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(startUpdateHeldAfterTheFirstMessage());
 
     plug("Zodeduri MIDI\nLate Port\n");
     testsupport::runMessageLoopFor(1500);
@@ -503,13 +502,7 @@ TEST_F(HotPlugTest, APortPluggedInDuringAnUploadAppearsOnlyAfterIt)
 
 TEST_F(HotPlugTest, APortPulledOutMidUploadFailsTheSendAndSaysSo)
 {
-    plug("Zodeduri MIDI\n");
-    holdClockCalls([first = true](int ms) mutable { return ms == 300 && std::exchange(first, false); });
-    auto& p = makeHotPlugPanel();
-    selector().setSelectedId(1);
-    ASSERT_TRUE(waitFor([&] { return p.getUpdateButton().isEnabled(); }));
-    p.getUpdateButton().triggerClick();
-    ASSERT_TRUE(waitFor([&] { return clock.heldNow() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(startUpdateHeldAfterTheFirstMessage());
 
     plug("");
     clock.letGo();
@@ -520,7 +513,7 @@ TEST_F(HotPlugTest, APortPulledOutMidUploadFailsTheSendAndSaysSo)
     EXPECT_EQ(plugged->getSentMessages(0).size(), 1u);
     // Idle again: the selector follows the system and shows the port gone.
     ASSERT_TRUE(waitFor([&] { return selector().getText() == "(Disconnected)"; }, 5000));
-    ASSERT_TRUE(waitFor([&] { return !p.getUpdateButton().isEnabled(); }));
+    ASSERT_TRUE(waitFor([&] { return !panel->getUpdateButton().isEnabled(); }));
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "GoldenImage.h"
 #include "SysexUploadSimulatedClock.h"
 #include "TestSupport.h"
+#include "VirtualPorts.h"
 #include "app/ContentComp.h"
 #include "app/MainWindow.h"
 #include "device/InterfaceBaseClass.h"
@@ -14,22 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <memory>
 #include <stdexcept>
 #include <utility>
 
 namespace
 {
-/** Virtual outputs of these names, without wire time. */
-VirtualMidiPortLayer::Options outputsNamed(juce::StringArray names, int stallFrom = 0)
-{
-    VirtualMidiPortLayer::Options options;
-    options.outputNames = std::move(names);
-    options.bitsPerSecond = 0;
-    options.stallFrom = stallFrom;
-    return options;
-}
-
 bool samePixels(const juce::Image& a, const juce::Image& b)
 {
     if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
@@ -76,7 +69,8 @@ protected:
 
     MainWindow& open(const juce::String& commandLine)
     {
-        window = std::make_unique<MainWindow>(commandLine, Services{ports, clock, recorder, [](int) {}});
+        window = std::make_unique<MainWindow>(commandLine,
+                                              Services{ports, clock, recorder, [](int) {}, progressLines});
         return *window;
     }
 
@@ -108,10 +102,11 @@ protected:
         EXPECT_TRUE(GoldenImage::matches("app/" + name, picture));
     }
 
-    VirtualMidiPortLayer ports{outputsNamed({"Port A", "Port B"})};
+    VirtualMidiPortLayer ports{testsupport::virtualPorts({"Port A", "Port B"})};
     SysexUploadSimulatedClock clock;
     testsupport::AlertRecorder recorder;
     testsupport::TemporaryDirectory dir;
+    std::ostringstream progressLines;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -1,5 +1,5 @@
-#include "device/MidiInterfaceClass.h"
 #include "device/system/SystemMidiPortLayer.h"
+#include "device/MidiInterfaceClass.h"
 
 #include "TestSupport.h"
 

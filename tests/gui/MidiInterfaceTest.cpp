@@ -2,6 +2,7 @@
 #include "device/virtual/VirtualMidiPortLayer.h"
 
 #include "TestSupport.h"
+#include "VirtualPorts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,6 @@ using testsupport::runMessageLoopUntil;
 
 namespace
 {
-VirtualMidiPortLayer::Options portsNamed(juce::StringArray outputs, juce::StringArray inputs = {},
-                                         int bitsPerSecond = 0)
-{
-    VirtualMidiPortLayer::Options options;
-    options.outputNames = std::move(outputs);
-    options.inputNames = std::move(inputs);
-    options.bitsPerSecond = bitsPerSecond;
-    return options;
-}
-
 juce::ComboBox* findSelector(juce::Component& parent, const juce::String& name)
 {
     for (auto* child : parent.getChildren())
@@ -113,7 +104,8 @@ TEST(MidiInterfaceSelectors, ListDisconnectedFirstThenSeparatorThenPorts)
         for (const bool outputSide : {true, false})
         {
             SCOPED_TRACE(outputSide ? "output" : "input");
-            VirtualMidiPortLayer layer(outputSide ? portsNamed(c.ports) : portsNamed({}, c.ports));
+            VirtualMidiPortLayer layer(outputSide ? testsupport::virtualPorts(c.ports)
+                                                  : testsupport::virtualPorts({}, c.ports));
             MidiInterfaceClass midi(outputSide, !outputSide, layer);
             settle();
 
@@ -154,7 +146,7 @@ TEST(MidiInterfaceSelectors, LayoutFollowsTheSelectorsShown)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(juce::String(int(c.hasOutput)) + "/" + juce::String(int(c.hasInput)));
-        VirtualMidiPortLayer layer(portsNamed({"Alpha"}, {"Beta"}));
+        VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha"}, {"Beta"}));
         MidiInterfaceClass midi(c.hasOutput, c.hasInput, layer);
         midi.setBounds(0, 0, 300, midi.getPreferredHeight());
         EXPECT_EQ(midi.getPreferredHeight(), c.preferredHeight);
@@ -197,7 +189,7 @@ TEST(MidiInterfaceSelection, SelectOutputByIdOpensOnlyWhatItNames)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        VirtualMidiPortLayer layer(portsNamed({"Alpha", "Beta", "Gamma"}));
+        VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha", "Beta", "Gamma"}));
         MidiInterfaceClass midi(true, false, layer);
         auto* selector = findSelector(midi, "Output Selector");
         if (c.firstId != 0)
@@ -232,7 +224,7 @@ TEST(MidiInterfaceSelection, SelectOutputByIdOpensOnlyWhatItNames)
 
 TEST(MidiInterfaceSelection, ChoosingAnEntryInTheSelectorOpensOrClosesItsPort)
 {
-    VirtualMidiPortLayer layer(portsNamed({"Alpha", "Beta"}));
+    VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha", "Beta"}));
     MidiInterfaceClass midi(true, false, layer);
     settle();
     ChangeCounter changes(midi);
@@ -256,7 +248,7 @@ TEST(MidiInterfaceSelection, ChoosingAnEntryInTheSelectorOpensOrClosesItsPort)
 TEST(MidiInterfaceSelection, SelectingASideThatIsNotShownDoesNothing)
 {
     {
-        VirtualMidiPortLayer layer(portsNamed({"Alpha"}, {"Beta"}));
+        VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha"}, {"Beta"}));
         MidiInterfaceClass midi(true, false, layer);
         midi.selectOutputById(1);
         settle();
@@ -268,7 +260,7 @@ TEST(MidiInterfaceSelection, SelectingASideThatIsNotShownDoesNothing)
         EXPECT_EQ(findSelector(midi, "Input Selector"), nullptr);
     }
     {
-        VirtualMidiPortLayer layer(portsNamed({"Alpha"}, {"Beta"}));
+        VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha"}, {"Beta"}));
         MidiInterfaceClass midi(false, true, layer);
         settle();
         ChangeCounter changes(midi);
@@ -281,7 +273,7 @@ TEST(MidiInterfaceSelection, SelectingASideThatIsNotShownDoesNothing)
 
 TEST(MidiInterfaceSelection, BothSidesMustBeOpenToBeConnected)
 {
-    VirtualMidiPortLayer layer(portsNamed({"Alpha"}, {"Beta"}));
+    VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha"}, {"Beta"}));
     MidiInterfaceClass midi(true, true, layer);
     midi.selectOutputById(1);
     EXPECT_FALSE(midi.isConnected());
@@ -294,7 +286,7 @@ TEST(MidiInterfaceSelection, BothSidesMustBeOpenToBeConnected)
 
 TEST(MidiInterfaceSelection, APortThatFailsToOpenStaysShownButNotConnected)
 {
-    VirtualMidiPortLayer layer(portsNamed({"Alpha", "!Busy"}, {"!Broken"}));
+    VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha", "!Busy"}, {"!Broken"}));
     MidiInterfaceClass midi(true, true, layer);
     settle();
     auto* output = findSelector(midi, "Output Selector");
@@ -321,7 +313,7 @@ TEST(MidiInterfaceSelection, APortThatFailsToOpenStaysShownButNotConnected)
 
 TEST(MidiInterfaceSelection, ClosePortsClosesBothSidesWithoutAChangeMessage)
 {
-    VirtualMidiPortLayer layer(portsNamed({"Alpha"}, {"Beta"}));
+    VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha"}, {"Beta"}));
     MidiInterfaceClass midi(true, true, layer);
     midi.selectOutputById(1);
     midi.selectInputById(1);
@@ -342,7 +334,7 @@ TEST(MidiInterfaceSelection, ClosePortsClosesBothSidesWithoutAChangeMessage)
 
 TEST(MidiInterfaceSend, WithoutAnOpenPortNothingIsSentAndTheSendFails)
 {
-    VirtualMidiPortLayer layer(portsNamed({"Alpha", "Beta"}, {}, 31250));
+    VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha", "Beta"}, {}, 31250));
     MidiInterfaceClass midi(true, false, layer);
     const std::vector<std::uint8_t> message(1000, 0x11);
 
@@ -360,7 +352,7 @@ TEST(MidiInterfaceSend, WithoutAnOpenPortNothingIsSentAndTheSendFails)
 
 TEST(MidiInterfaceSend, SendsTheBytesWholeToTheSelectedPort)
 {
-    VirtualMidiPortLayer layer(portsNamed({"Alpha", "Beta"}));
+    VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha", "Beta"}));
     MidiInterfaceClass midi(true, false, layer);
     midi.selectOutputById(2);
     settle();
@@ -423,7 +415,7 @@ TEST(MidiInterfaceSend, ClosingWaitsForASendInProgress)
     for (const auto way : {CloseBy::selectingDisconnected, CloseBy::closePorts, CloseBy::destroying})
     {
         SCOPED_TRACE(describe(way));
-        VirtualMidiPortLayer layer(portsNamed({"Alpha"}, {}, 31250));
+        VirtualMidiPortLayer layer(testsupport::virtualPorts({"Alpha"}, {}, 31250));
         auto midi = std::make_unique<MidiInterfaceClass>(true, false, layer);
         midi->selectOutputById(1);
         settle();
@@ -465,7 +457,7 @@ TEST(MidiInterfaceSend, ClosingCancelsAStalledSend)
     for (const auto way : {CloseBy::selectingDisconnected, CloseBy::closePorts, CloseBy::destroying})
     {
         SCOPED_TRACE(describe(way));
-        auto options = portsNamed({"Alpha"});
+        auto options = testsupport::virtualPorts({"Alpha"});
         options.stallFrom = 2;
         VirtualMidiPortLayer layer(options);
         auto midi = std::make_unique<MidiInterfaceClass>(true, false, layer);
@@ -501,7 +493,7 @@ TEST(MidiInterfaceSend, ClosingCancelsAStalledSend)
 
 TEST(MidiInterfaceSend, AStallLimitFailsASendTheDeviceNeverTakes)
 {
-    auto options = portsNamed({"Alpha"});
+    auto options = testsupport::virtualPorts({"Alpha"});
     options.stallFrom = 2;
     VirtualMidiPortLayer layer(options);
     MidiInterfaceClass midi(true, false, layer);
@@ -553,7 +545,7 @@ TEST(MidiInterfaceReceive, RingKeepsWhatArrivedSinceTheLastRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.arrived);
-        VirtualMidiPortLayer layer(portsNamed({}, {"In"}));
+        VirtualMidiPortLayer layer(testsupport::virtualPorts({}, {"In"}));
         MidiInterfaceClass midi(false, true, layer);
         midi.selectInputById(1);
         settle();
@@ -570,7 +562,7 @@ TEST(MidiInterfaceReceive, RingKeepsWhatArrivedSinceTheLastRead)
 
 TEST(MidiInterfaceReceive, ReadsInPiecesOldestFirst)
 {
-    VirtualMidiPortLayer layer(portsNamed({}, {"In"}));
+    VirtualMidiPortLayer layer(testsupport::virtualPorts({}, {"In"}));
     MidiInterfaceClass midi(false, true, layer);
     std::uint8_t buffer[64];
     EXPECT_EQ(midi.readBytes(buffer, 64), 0); // no input open yet
@@ -596,7 +588,7 @@ TEST(MidiInterfaceReceive, ReadsInPiecesOldestFirst)
 
 TEST(MidiInterfaceReceive, AReaderOnAnotherThreadGetsEveryByteInOrder)
 {
-    VirtualMidiPortLayer layer(portsNamed({}, {"In"}));
+    VirtualMidiPortLayer layer(testsupport::virtualPorts({}, {"In"}));
     MidiInterfaceClass midi(false, true, layer);
     midi.selectInputById(1);
     settle();
