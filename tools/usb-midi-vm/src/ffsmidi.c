@@ -32,6 +32,7 @@
 #include <linux/usb/ch9.h>
 #include <linux/usb/functionfs.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -458,6 +459,14 @@ int main(int argc, char** argv)
     pthread_t threads[3];
     pthread_create(&threads[0], NULL, handleEp0, NULL);
     pthread_create(&threads[1], NULL, readEndpoint, NULL);
+    if (dropMode)
+    {
+        /* A cable's chip reads each packet as it comes; a reader that woke late
+         * would take a queue of packets at once and drop what the computer
+         * handed over in good time. Without the privilege it runs as it is. */
+        const struct sched_param realtime = {.sched_priority = 50};
+        pthread_setschedparam(threads[1], SCHED_FIFO, &realtime);
+    }
     if (echoMode)
         pthread_create(&threads[2], NULL, writeEcho, NULL);
     pthread_sigmask(SIG_SETMASK, &previous, NULL);
