@@ -478,6 +478,20 @@ def first_loss(sent, wire):
     return None
 
 
+def place_named(sent, wire, text):
+    """Whether a failed check's text names the message and byte the cable lost first."""
+    where = first_loss(sent, wire)
+    said = re.search(r"Failed: message (\d+) of \d+ .*?byte (\d+)", text)
+    if where is None:
+        return ["every test byte left the wire (a fault of the rig)"]
+    if said is None:
+        return ["the check did not name the message and byte of the first loss"]
+    if (int(said.group(1)), int(said.group(2))) != where:
+        return [f"the check named message {said.group(1)}, byte {said.group(2)}; the cable first lost "
+                f"message {where[0]}, byte {where[1]}"]
+    return []
+
+
 def check_step(folder, images, expected_status, limit_s=None):
     """One run of the check; returns (faults, result)."""
     name = os.path.basename(folder)
@@ -501,20 +515,12 @@ def check_step(folder, images, expected_status, limit_s=None):
         faults.append(f"{name}: the echo lost {device['echo_lost']} bytes (a fault of the rig)")
     dropped = device.get("dropped", 0)
     if expected_status == 0 and dropped:
-        faults.append(f"{name}: the check passed, yet the cable dropped {dropped} bytes")
+        faults.append(f"{name}: the check {'passed, yet ' if status == '0' else 'failed: '}the cable dropped "
+                      f"{dropped} bytes at {result.get('speed')} %")
     if expected_status == 7:
         if not dropped:
             faults.append(f"{name}: the cable dropped nothing, so the check had nothing to find")
-        where = first_loss(sent, wire)
-
-        said = re.search(r"Failed: message (\d+) of \d+ .*?byte (\d+)", text)
-        if where is None:
-            faults.append(f"{name}: every test byte left the wire (a fault of the rig)")
-        elif said is None:
-            faults.append(f"{name}: the check did not name the message and byte of the first loss")
-        elif (int(said.group(1)), int(said.group(2))) != where:
-            faults.append(f"{name}: the check named message {said.group(1)}, byte {said.group(2)}; the cable first "
-                          f"lost message {where[0]}, byte {where[1]}")
+        faults += [f"{name}: {f}" for f in place_named(sent, wire, text)]
     if expected_status in (0, 7) and device.get("taken") != sum(map(len, sent)):
         faults.append(f"{name}: the cable took {device.get('taken')} bytes; the check sends {sum(map(len, sent))}")
     return faults, result
@@ -556,19 +562,24 @@ def measure_rows(folder, images):
         for speed in MEASURE_SPEEDS:
             result, text, wire = load_step(os.path.join(folder, f"b{buffer}_s{speed}"))
             if result is None:
-                rows.append((buffer, speed, None, None, None, None, "not run"))
+                rows.append((buffer, speed, None, None, None, None, "not run", []))
                 continue
             device = summary(result)
             verdict = next((l for l in text.splitlines() if l.startswith(("Passed", "Failed", "Nothing"))), "no verdict")
+            place = []
+            if result.get("status") == "7":
+                sent = check_messages(image_sizes(image_bytes(images, result["image"])))
+                place = place_named(sent, wire, text)
             rows.append((buffer, speed, device.get("taken"), len(wire), device.get("dropped"), result.get("status"),
-                         verdict))
+                         verdict, place))
     return rows
 
 
 def check_measure(folder, images):
     faults = []
-    for buffer, speed, taken, out, dropped, status, verdict in measure_rows(folder, images):
+    for buffer, speed, taken, out, dropped, status, verdict, place in measure_rows(folder, images):
         row = f"buffer {buffer} at {speed} %"
+        faults += [f"{row}: {f}" for f in place]
         if status is None:
             faults.append(f"{row}: not run")
             continue
@@ -586,9 +597,10 @@ def check_measure(folder, images):
 def print_measure(results, images):
     print("| cable buffer | speed | bytes sent | bytes out of the cable | dropped | check status: verdict |")
     print("|---|---|---|---|---|---|")
-    for buffer, speed, taken, out, dropped, status, verdict in measure_rows(os.path.join(results, "weak_measure"),
-                                                                             images):
-        print(f"| {buffer} B | {speed} % | {taken} | {out} | {dropped} | {status}: {verdict} |")
+    for buffer, speed, taken, out, dropped, status, verdict, place in measure_rows(
+            os.path.join(results, "weak_measure"), images):
+        wrong = f" ({'; '.join(place)})" if place else ""
+        print(f"| {buffer} B | {speed} % | {taken} | {out} | {dropped} | {status}: {verdict}{wrong} |")
 
 
 WEAK_CASES = {
