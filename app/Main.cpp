@@ -3,6 +3,7 @@
 #include "app/ExitPolicy.h"
 #include "app/MainWindow.h"
 #include "app/ModalAlertSink.h"
+#include "app/WindowsConsole.h"
 #include "app/WineRepaintPump.h"
 #include "device/MidiPortLayer.h"
 #include "upload/RealUploadClock.h"
@@ -65,6 +66,13 @@ juce::JUCEApplicationBase* createApplication()
 extern "C" int __stdcall WinMain(struct HINSTANCE__*, struct HINSTANCE__*, char*, int);
 extern "C" int __stdcall WinMain(struct HINSTANCE__*, struct HINSTANCE__*, char*, int)
 {
+    // Before anything is printed, the --autoupdate progress lines included.
+    windowsconsole::reachCaller();
+    if (const auto status =
+            answerBeforeAnyWindow(windowsconsole::argumentsAfterProgram(), JUCE_APPLICATION_VERSION_STRING,
+                                  MidiPortLayer::createFromEnvironment, std::cout, std::cerr))
+        return *status;
+
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main();
 }

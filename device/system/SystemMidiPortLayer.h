@@ -2,17 +2,16 @@
 
 #include "device/MidiPortLayer.h"
 
-#if JUCE_LINUX
-#include "device/system/AlsaMidiOutputPort.h"
-#endif
-
-#include <vector>
+#include <memory>
 
 /** The platform's own MIDI ports: outputs on the ALSA sequencer directly on
-    Linux (see AlsaMidiOutputPort), through JUCE elsewhere; inputs through
-    JUCE. Each name list is kept as it was taken, so an index always opens the
-    entry it was listed with. On a machine without a MIDI sequencer the lists
-    are empty and nothing is printed. */
+    Linux (see AlsaMidiOutputPort), through winmm directly on Windows (see
+    WinmmMidiOutputPort), through JUCE elsewhere; inputs through JUCE. Each
+    name list is kept as it was taken, so an index always opens the entry it
+    was listed with. On a machine without a MIDI sequencer the lists are empty
+    and nothing is printed. The outputs' part is one source per platform,
+    chosen by CMake: SystemMidiPortLayerAlsa.cpp, SystemMidiPortLayerWinmm.cpp,
+    SystemMidiPortLayerJuce.cpp. */
 class SystemMidiPortLayer : public MidiPortLayer
 {
 public:
@@ -27,11 +26,10 @@ public:
     std::unique_ptr<MidiInputPort> openInput(int index, juce::MidiInputCallback* callback) override;
 
 private:
-#if JUCE_LINUX
-    _snd_seq* listingClient = nullptr;
-    std::vector<AlsaMidiOutputPort::Destination> outputDevices;
-#else
-    juce::Array<juce::MidiDeviceInfo> outputDevices;
-#endif
+    /** The names as JUCE's own device lists give them: duplicates numbered. */
+    static juce::StringArray numberDuplicates(juce::StringArray names);
+
+    struct Outputs; // the platform's output list, as last taken
+    std::unique_ptr<Outputs> outputs;
     juce::Array<juce::MidiDeviceInfo> inputDevices;
 };

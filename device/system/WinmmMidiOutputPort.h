@@ -5,15 +5,21 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <vector>
 
-/** A Windows MIDI output driven through winmm directly. JUCE's own Windows
-    send (juce_win32_Midi.cpp, Win32OutputWrapper::sendMessageNow) waits for
-    the driver to mark the buffer MHDR_DONE with no time limit, so a driver
-    that never does would hold a close for ever. Here a send waits until the
-    driver is done, a deadline passes or it is cancelled, and then takes its
-    buffer back with midiOutReset. A send returns no earlier than the
-    message's wire time at MIDI speed after it began. Windows only. */
+/** A Windows MIDI output driven through winmm directly. A message goes to the
+    driver as a series of small buffers paced to the wire (see SysexPacing.h):
+    winmm takes no buffer of 64 KB or more, and drivers lose bytes when fed far
+    ahead of the wire. A buffer's memory is reused or freed only once the
+    driver has marked it done. JUCE's own Windows send
+    (juce_win32_Midi.cpp, Win32OutputWrapper::sendMessageNow) hands over the
+    whole message and waits for it with no time limit. A send returns once the
+    driver is done with the last buffer and no earlier than the message's wire
+    time after it began. Windows only. */
 class WinmmMidiOutputPort : public MidiOutputPort
 {
 public:
@@ -22,17 +28,46 @@ public:
     static std::unique_ptr<WinmmMidiOutputPort> open(const juce::String& juceName);
     ~WinmmMidiOutputPort() override;
 
-    /** Returns false for an empty message, one the driver refused, did not
-        finish by the deadline, or a cancelled one. */
+    /** Returns false for an empty message, one whose buffer the driver refused
+        (nothing after it is handed over), one the driver did not finish within
+        the stall limit, or a cancelled one. A driver still holding buffers of a
+        failed send gets midiOutReset; a send that went well never resets. */
     bool send(const std::uint8_t* data, int count) override;
-    /** A stalled send gives up once its wire time is over; later sends fail. */
+    /** Ends a send at once: buffers not yet handed over are never sent. Later
+        sends fail. */
     void cancelStalledSend() override;
+    /** True once the driver said the device is gone, or the device has left
+        the list or another has taken its number. */
+    bool hasGone() override;
 
 private:
-    explicit WinmmMidiOutputPort(void* handle);
+    struct Buffer;
+    enum class Wait
+    {
+        done,
+        stalled,
+        cancelled
+    };
+
+    WinmmMidiOutputPort(void* handle, unsigned int deviceId, const juce::String& name);
+
+    /** False once cancelled; otherwise returns at deadline. */
+    bool waitUntil(std::chrono::steady_clock::time_point deadline);
+    /** Waits for the driver to finish buffer; stalled once it has finished
+        none for the stall limit past buffer's wire end. */
+    Wait waitForDriver(const Buffer& buffer, std::chrono::steady_clock::time_point& lastProgress);
+    /** Takes every buffer back from the driver, resetting it first when asked
+        to; true when none is left in its hands. */
+    bool reclaim(std::vector<std::unique_ptr<Buffer>>& buffers, bool reset);
 
     void* const handle; // HMIDIOUT, kept out of this header with windows.h
-    std::atomic<bool> cancelled{false};
+    const unsigned int deviceId;
+    const juce::String name;
+    bool driverKeepsBuffers = false;
+    std::atomic<bool> deviceGone{false};
+    std::mutex cancelMutex;
+    std::condition_variable cancelSignal;
+    bool cancelled = false;
 
     JUCE_DECLARE_NON_COPYABLE(WinmmMidiOutputPort)
 };

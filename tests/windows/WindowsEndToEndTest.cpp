@@ -1,9 +1,11 @@
+#include "windows/DriverLog.h"
 #include "windows/WineFixture.h"
 
 #include <ostream>
 
 namespace
 {
+using wine::DriverLog;
 using wine::WineTest;
 
 TEST_F(WineTest, AutomaticUpdateSendsTheImageToTheSecondPortAndQuitsWithZero)
@@ -113,39 +115,12 @@ INSTANTIATE_TEST_SUITE_P(Environment, PortNames, ::testing::ValuesIn(portNames),
                          [](const ::testing::TestParamInfo<PortName>& row)
                          { return std::string(row.param.what); });
 
-/** One long message as the test winmm.dll logged it. */
-struct LoggedMessage
-{
-    double atMs;
-    std::vector<juce::uint8> bytes;
-};
-
-std::vector<LoggedMessage> longMessages(const juce::File& log)
-{
-    std::vector<LoggedMessage> messages;
-    juce::StringArray lines;
-    lines.addLines(log.loadFileAsString());
-    for (const auto& line : lines)
-    {
-        juce::StringArray fields;
-        fields.addTokens(line, " ", "");
-        if (fields.size() < 2 || fields[1] != "LONG")
-            continue;
-        LoggedMessage message{fields[0].getDoubleValue(), {}};
-        for (int i = 2; i < fields.size(); ++i)
-            message.bytes.push_back(static_cast<juce::uint8>(fields[i].getHexValue32()));
-        messages.push_back(message);
-    }
-    return messages;
-}
-
 /** How the test driver treats the buffers it is given. */
 struct DriverCase
 {
     const char* name;
-    bool neverDone;         ///< takes long messages but never marks them done
-    size_t messagesToClose; ///< seen before the window is closed
-    bool checkPause;        ///< a driver that never finishes keeps the second message back
+    bool neverDone;         ///< takes buffers but never plays them
+    size_t messagesToClose; ///< whole messages on the wire before the window is closed
 };
 
 void PrintTo(const DriverCase& c, std::ostream* os)
@@ -157,32 +132,38 @@ class WinmmPath : public WineTest, public ::testing::WithParamInterface<DriverCa
 {
 };
 
-// JUCE's own Windows MIDI output, through a winmm.dll that logs what reaches it.
+// The Windows MIDI output, through the test winmm.dll.
 TEST_P(WinmmPath, TheBuiltInImageArrivesWholeAndInOrderAndClosingEndsTheRun)
 {
     const auto& driver = GetParam();
-    ASSERT_TRUE(juce::File(DAVIRODIR_TEST_WINMM).copyFileTo(runFile("winmm.dll")))
-        << "no test winmm.dll at " << DAVIRODIR_TEST_WINMM << ": run tools/build-windows.sh";
+    useTestDriver();
     std::map<std::string, std::string> environment;
     if (driver.neverDone)
         environment["DAVIRODIR_TEST_WINMM_NEVER_DONE"] = "1";
     auto app = start({"--autoupdate"}, environment, "winmm=n,b");
-    const auto log = runFile("winmm.log");
-    ASSERT_TRUE(waitUntil([&] { return longMessages(log).size() >= driver.messagesToClose; }, 60000))
+    const auto logFile = runFile("winmm.log");
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            const DriverLog log(logFile);
+            return log.count("QUEUED") > 0 && log.messages().size() >= driver.messagesToClose;
+        },
+        60000))
         << "the test port did not get " << driver.messagesToClose << " messages:\n"
-        << log.loadFileAsString();
+        << logFile.loadFileAsString();
 
     juce::MemoryBlock builtIn;
     ASSERT_TRUE(juce::File(DAVIRODIR_SOURCE_DIR "/firmware/zodeduri.syx").loadFileAsData(builtIn));
     const auto expected = e2e::splitMessages(builtIn);
-    const auto received = longMessages(log);
+    const auto received = DriverLog(logFile).messages();
     ASSERT_LE(received.size(), expected.size());
     for (size_t i = 0; i < received.size(); ++i)
     {
         EXPECT_EQ(received[i].bytes, expected[i]) << "message " << i;
-        if (i > 0 && driver.checkPause)
+        if (i > 0)
         {
-            EXPECT_GE(received[i].atMs - received[i - 1].atMs, 300.0) << "pause before message " << i;
+            EXPECT_GE(received[i].firstByteMs - received[i - 1].lastByteEndMs, 290.0)
+                << "pause before message " << i;
         }
     }
 
@@ -196,11 +177,100 @@ TEST_P(WinmmPath, TheBuiltInImageArrivesWholeAndInOrderAndClosingEndsTheRun)
 }
 
 const DriverCase drivers[] = {
-    {"DriverFinishesEachBuffer", false, 3, true},
-    {"DriverNeverFinishesABuffer", true, 1, false},
+    {"DriverFinishesEachBuffer", false, 3},
+    {"DriverNeverFinishesABuffer", true, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WinmmPath, ::testing::ValuesIn(drivers),
                          [](const ::testing::TestParamInfo<DriverCase>& row)
                          { return std::string(row.param.name); });
+
+// Where the panel's controls are in the main window: the title bar is 26 pixels high.
+constexpr int titleBar = 26;
+constexpr int selectorX = 325, selectorY = titleBar + 140;
+constexpr int updateX = 593, updateY = titleBar + 230;
+
+TEST_F(WineTest, APortChosenInTheWindowGetsTheImageAndNothingElse)
+{
+    useTestDriver();
+    const auto image = writeImage("three.syx", 3, 300);
+    auto app = start({"--file", windowsPath(image)}, {}, "winmm=n,b");
+    juce::StringArray windows;
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            windows = titledWindowsOf(app->getPid());
+            return windows.size() == 1;
+        },
+        60000))
+        << "no main window";
+    e2e::runCommand("sleep 1.5"); // the selector looks twice a second
+    clickInWindow(windows[0], selectorX, selectorY);
+    e2e::runCommand("sleep 0.5; xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5");
+    clickInWindow(windows[0], updateX, updateY);
+
+    const auto logFile = runFile("winmm.log");
+    ASSERT_TRUE(waitUntil([&] { return DriverLog(logFile).messages().size() == 3; }, 60000))
+        << "the chosen port did not get the image:\n"
+        << logFile.loadFileAsString();
+    juce::Thread::sleep(1000); // anything sent after the image would be logged by now
+    clickCloseButton(windows[0]);
+    ASSERT_TRUE(app->waitForExit(10000));
+
+    const DriverLog log(logFile);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE(image.loadFileAsData(expected));
+    const auto* first = static_cast<const juce::uint8*>(expected.getData());
+    EXPECT_TRUE(log.wireBytes() == std::vector<juce::uint8>(first, first + expected.getSize()));
+    EXPECT_GE(log.count("OPEN"), 1);
+    for (const auto* kind : {"RESET", "RESETMSG", "SHORT", "REFUSED"})
+        EXPECT_EQ(log.count(kind), 0) << kind << " lines in the log:\n" << logFile.loadFileAsString();
+}
+
+TEST_F(WineTest, AnInterfaceGoneMidUploadAndBackTakesTheWholeImageWhenChosenAgain)
+{
+    useTestDriver();
+    // Four messages of 1500 bytes; the device goes 2500 bytes in.
+    const auto image = writeImage("bank.syx", 4, 1500);
+    auto app =
+        start({"--file", windowsPath(image)}, {{"DAVIRODIR_TEST_WINMM_GONE_AFTER", "2500"}}, "winmm=n,b");
+    juce::StringArray windows;
+    ASSERT_TRUE(waitUntil(
+        [&]
+        {
+            windows = titledWindowsOf(app->getPid());
+            return windows.size() == 1;
+        },
+        60000))
+        << "no main window";
+    const auto chooseAndUpdate = [&]
+    {
+        e2e::runCommand("sleep 1.5"); // the selector looks twice a second
+        clickInWindow(windows[0], selectorX, selectorY);
+        e2e::runCommand("sleep 0.5; xdotool key Down; sleep 0.3; xdotool key Return; sleep 0.5");
+        clickInWindow(windows[0], updateX, updateY);
+    };
+    chooseAndUpdate();
+    const auto logFile = runFile("winmm.log");
+    ASSERT_TRUE(waitUntil([&] { return DriverLog(logFile).count("REFUSED") > 0; }, 60000))
+        << "the device never went:\n"
+        << logFile.loadFileAsString();
+
+    e2e::runCommand("sleep 1.5"); // the selector sees the device gone
+    ASSERT_TRUE(runFile("winmm.back").create());
+    ASSERT_TRUE(waitUntil([&] { return DriverLog(logFile).count("BACK") > 0; }, 20000))
+        << "the updater never looked for the device again";
+    chooseAndUpdate();
+
+    juce::MemoryBlock expected;
+    ASSERT_TRUE(image.loadFileAsData(expected));
+    const auto* first = static_cast<const juce::uint8*>(expected.getData());
+    const std::vector<juce::uint8> imageBytes(first, first + expected.getSize());
+    EXPECT_TRUE(waitUntil([&] { return DriverLog(logFile, "BACK").wireBytes() == imageBytes; }, 60000))
+        << "after its return the device got " << DriverLog(logFile, "BACK").wireBytes().size()
+        << " bytes, not the image's " << imageBytes.size() << ":\n"
+        << logFile.loadFileAsString().getLastCharacters(3000);
+    clickCloseButton(windows[0]);
+    EXPECT_TRUE(app->waitForExit(10000));
+}
 } // namespace

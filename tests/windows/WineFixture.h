@@ -57,17 +57,61 @@ protected:
                                            std::map<std::string, std::string> environment,
                                            const std::string& dllOverrides = "")
     {
+        std::vector<std::string> line{exe().getFullPathName().toStdString()};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        return std::make_unique<e2e::AppProcess>(line, wineEnvironment(std::move(environment), dllOverrides));
+    }
+
+    /** What a run through a pipe printed and how it ended. */
+    struct PipedRun
+    {
+        juce::String out;
+        int status = -1;
+    };
+
+    /** Runs the exe to its end with its standard output a pipe, as a driving
+        program reads it; stderr is left out. A run still going after
+        timeoutSeconds is ended, with status 124. */
+    PipedRun runThroughPipe(const std::vector<std::string>& arguments,
+                            std::map<std::string, std::string> environment,
+                            const std::string& dllOverrides = "", int timeoutSeconds = 300)
+    {
+        juce::String line = "timeout " + juce::String(timeoutSeconds) + " env";
+        for (const auto& [name, value] : wineEnvironment(std::move(environment), dllOverrides))
+            line << " " << quoted(name + "=" + value);
+        line << " " << quoted(DAVIRODIR_WINE) << " " << quoted(exe().getFullPathName().toStdString());
+        for (const auto& argument : arguments)
+            line << " " << quoted(argument);
+        PipedRun run;
+        run.out = e2e::runCommand(line + " 2>/dev/null", &run.status);
+        return run;
+    }
+
+    /** The test winmm.dll beside the exe, loaded instead of Wine's own with "winmm=n,b". */
+    void useTestDriver()
+    {
+        ASSERT_TRUE(juce::File(DAVIRODIR_TEST_WINMM).copyFileTo(runFile("winmm.dll")))
+            << "no test winmm.dll at " << DAVIRODIR_TEST_WINMM << ": run tools/build-windows.sh";
+    }
+
+    testsupport::TemporaryDirectory runDirectory;
+
+private:
+    static std::map<std::string, std::string> wineEnvironment(std::map<std::string, std::string> environment,
+                                                              const std::string& dllOverrides)
+    {
         // Wine reads the environment in the locale's character set.
         environment["LC_ALL"] = "C.UTF-8";
         environment["WINEPREFIX"] = prefix().getFullPathName().toStdString();
         environment["WINEDEBUG"] = "-all";
         environment["WINEDLLOVERRIDES"] =
             "mscoree,mshtml=" + (dllOverrides.empty() ? "" : ";" + dllOverrides);
-        std::vector<std::string> line{exe().getFullPathName().toStdString()};
-        line.insert(line.end(), arguments.begin(), arguments.end());
-        return std::make_unique<e2e::AppProcess>(line, environment);
+        return environment;
     }
 
-    testsupport::TemporaryDirectory runDirectory;
+    static juce::String quoted(const std::string& word)
+    {
+        return "'" + juce::String(word).replace("'", "'\\''") + "'";
+    }
 };
 } // namespace wine
