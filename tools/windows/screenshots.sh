@@ -16,7 +16,7 @@ fi
 work=$(mktemp -d)
 export WINEPREFIX=$build/screenshot-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
-[ -f "$WINEPREFIX/system.reg" ] || "$root/tests/windows/fresh-wine-prefix.sh" "$WINEPREFIX" >/dev/null 2>&1
+[ -f "$WINEPREFIX/system.reg" ] || "$root/tests/wine/fresh-wine-prefix.sh" "$WINEPREFIX" >/dev/null 2>&1
 export DAVIRODIR_VIRTUAL_MIDI_OUTPUTS="Zodeduri (virtual);USB MIDI Cable"
 export DAVIRODIR_VIRTUAL_MIDI_CAPTURE="Z:${work//\//\\}"
 

@@ -1,5 +1,5 @@
 // The switches answered before any window, and where the text goes, on Windows.
-#include "windows/WineFixture.h"
+#include "wine/WineFixture.h"
 
 #include <atomic>
 #include <ostream>

@@ -1,5 +1,5 @@
-#include "windows/DriverLog.h"
-#include "windows/WineFixture.h"
+#include "wine/DriverLog.h"
+#include "wine/WineFixture.h"
 
 #include <ostream>
 

@@ -1,4 +1,4 @@
-#include "windows/DriverLog.h"
+#include "wine/DriverLog.h"
 
 #include <algorithm>
 

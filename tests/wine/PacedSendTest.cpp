@@ -1,7 +1,7 @@
 // Long messages through the test winmm.dll, which plays its queue at MIDI
 // speed and refuses a buffer of 64 KB or more, as a real driver does.
-#include "windows/DriverLog.h"
-#include "windows/WineFixture.h"
+#include "wine/DriverLog.h"
+#include "wine/WineFixture.h"
 
 #include <ostream>
 

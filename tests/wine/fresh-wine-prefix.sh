@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes a fresh Wine prefix for the Windows end-to-end tests (ctest runs it as
 # the setup of the "windows" label):
-#   tests/windows/fresh-wine-prefix.sh <prefix-dir>
+#   tests/wine/fresh-wine-prefix.sh <prefix-dir>
 # Fails when Wine is missing: tools/build-windows.sh installs it.
 set -euo pipefail
 
