@@ -648,6 +648,97 @@ run_slow_window_case() { # name, image, action, device flags
     echo "$name: $(tr '\n' ' ' <"$result")"
 }
 
+# Weak interfaces: a cheap cable (ffsmidi --drop) and the updater's interface
+# check through the interface's echo from OUT to IN. Each step runs the updater
+# once against a freshly started interface and leaves in its own directory:
+#   result       mode, speed, ids, times, status, the device's summary line
+#   app.log      what the updater printed (the check's verdict)
+#   inputs.txt   the updater's --list-inputs
+#   received.syx/.log  what left the interface's wire
+# Cases with several steps keep them in <case>/<step>/.
+
+# The --inputid of the interface's input that carries the echo (cable 0, "MIDI
+# 1"), from the updater's own list, by name.
+weak_input_id() { # file to keep the list in
+    "$RIG_APP" --list-inputs >"$1" 2>&1 || true
+    awk -F'\t' -v name="$FFS_NAME" 'index($2, name) && index($2, "MIDI 1") { print $1; exit }' "$1"
+}
+
+weak_step() { # directory, device flags (comma-separated), seconds allowed, check | update, speed, image
+    local dir=$1 flags=${2//,/ } allowed=$3 mode=$4 speed=$5 image=$6
+    local dev=/tmp/dev-weak-${dir//\//_} result=$dir/result out in
+    mkdir -p "$dir"
+    dmesg -C
+    # shellcheck disable=SC2086 # the device's flags
+    ffs_start "$dev" $flags || return 1
+    out=$(rig_output_id "$FFS_NAME")
+    in=$(weak_input_id "$dir/inputs.txt")
+    {
+        echo "mode=$mode"
+        echo "speed=$speed"
+        echo "image=$image"
+        echo "device_flags=$flags"
+        echo "output_id=$out"
+        echo "input_id=$in"
+    } >"$result"
+    local args
+    if [ "$mode" = check ]; then
+        args=(--check-interface --outputid "$out" --inputid "${in:-0}")
+    else
+        args=(--autoupdate --outputid "$out")
+    fi
+    args+=(--speed "$speed" --file "$RIG_IMAGES/$image")
+    echo "started=$(now)" >>"$result"
+    "$RIG_APP" "${args[@]}" >"$dir/app.log" 2>&1 &
+    app_pid=$!
+    local status=0
+    if wait_for_exit "$app_pid" "$allowed"; then
+        wait "$app_pid" || status=$?
+    else
+        echo "rig: the updater still ran after $allowed s; killed" | tee -a "$dir/app.log"
+        kill -KILL "$app_pid" || true
+        wait "$app_pid" 2>/dev/null || true
+        status=killed
+    fi
+    echo "ended=$(now)" >>"$result"
+    echo "status=$status" >>"$result"
+    sleep 1 # bytes still on the wire
+    echo "device_summary=$(ffs_stop | grep '^ffsmidi: bytes' || true)" >>"$result"
+    ffs_results "$dev" "$dir"
+    echo "$dir: $(tr '\n' ' ' <"$result")"
+}
+
+# The speed a failed check suggests ("Check again with --speed N"), or nothing.
+suggested_speed() { # app.log
+    sed -n 's/.*Check again with --speed \([0-9]*\).*/\1/p' "$1" | head -1
+}
+
+weak_check_small_buffer() { # case directory
+    local flags=--drop,--buffer,16,--echo speed
+    weak_step "$1/first" "$flags" 120 check 100 messages-3x2000.syx || return 1
+    speed=$(suggested_speed "$1/first/app.log")
+    echo "suggested=$speed" >"$1/result"
+    [ -n "$speed" ] || return 0
+    weak_step "$1/again" "$flags" 180 check "$speed" messages-3x2000.syx || return 1
+    weak_step "$1/update" "$flags" 180 update "$speed" messages-3x2000.syx
+}
+
+weak_check_good() { weak_step "$1/check" --buffer,64,--echo 120 check 100 messages-3x2000.syx; }
+weak_check_silent() { weak_step "$1/check" --buffer,64 120 check 100 messages-3x2000.syx; }
+
+# The table of the notes: cable buffer x speed, through the check.
+weak_measure() { # case directory
+    local buffer speed
+    for buffer in 16 32 64; do
+        for speed in 100 50 25; do
+            weak_step "$1/b${buffer}_s$speed" "--drop,--buffer,$buffer,--echo" 180 check "$speed" messages-3x2000.syx ||
+                return 1
+        done
+    done
+}
+
+weak_cases=(weak_check_small_buffer weak_check_good weak_check_silent weak_measure)
+
 selected() { [ -z "${RIG_CASES:-}" ] || [[ " $RIG_CASES " == *" $1 "* ]]; }
 
 # name              image              action  seconds allowed for the run (autoupdate)
@@ -669,6 +760,8 @@ slow_cases=(
     "slow_stall_close   messages-16165.syx stall_close 60 --buffer,64,--stall-after,2048"
     "slow_unplug_replug messages-3x2000.syx replug - --buffer,64"
     "slow_rebind        messages-3x40.syx rebind - --buffer,64"
+    "weak_builtin_cheap64 builtin      finish  900 --drop,--buffer,64"
+    "weak_bank_cheap64  bank-3x4k-16k.syx finish 300 --drop,--buffer,64"
 )
 for c in "${cases[@]}"; do
     # shellcheck disable=SC2086 # one case's fields
@@ -698,6 +791,16 @@ for c in "${slow_cases[@]}"; do
     fi
     if ! "$runner" "$@"; then
         echo "rig: case $1 could not run"
+        kill -KILL "$app_pid" 2>/dev/null || true
+        ffs_stop >/dev/null 2>&1 || true
+    fi
+done
+for c in "${weak_cases[@]}"; do
+    selected "$c" || continue
+    echo "== $c"
+    mkdir -p "$RIG_OUT/$c"
+    if ! "$c" "$RIG_OUT/$c"; then
+        echo "rig: case $c could not run"
         kill -KILL "$app_pid" 2>/dev/null || true
         ffs_stop >/dev/null 2>&1 || true
     fi

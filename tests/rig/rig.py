@@ -4,9 +4,11 @@
   rig.py images <dir>                      writes the images the cases send
   rig.py check <results> <images> <case>   checks one case; exits 1 on a fault
   rig.py table <results> <images>          what each case sent and what arrived
+  rig.py measure <results> <images>        the weak_measure case's table
   rig.py colour-lead                       the lead that tells a red or green button
 """
 import os
+import re
 import sys
 
 OVERRUN = "MIDI output buffer overrun"
@@ -48,6 +50,8 @@ IMAGES = {
     "messages-3x40.syx": message(0, 40) + message(1, 40) + message(2, 40),
     # Long enough through the slow interface to unplug it part way.
     "messages-3x2000.syx": message(0, 2000) + message(1, 2000) + message(2, 2000),
+    # A real-world bank: several messages of 4 to 16 KB.
+    "bank-3x4k-16k.syx": message(0, 4104) + message(1, 9000) + message(2, 16165),
 }
 
 # case: (image, what the case does)
@@ -68,6 +72,9 @@ CASES = {
     "slow_stall_close": ("messages-16165.syx", "stall_close"),
     "slow_unplug_replug": ("messages-3x2000.syx", "replug"),
     "slow_rebind": ("messages-3x40.syx", "rebind"),
+    # A cheap cable (drops what does not fit 64 bytes) at the default pace.
+    "weak_builtin_cheap64": ("builtin", "slow_finish"),
+    "weak_bank_cheap64": ("bank-3x4k-16k.syx", "slow_finish"),
 }
 
 # The update button in the hotplug cases' screenshots, by action: (step, the
@@ -271,6 +278,8 @@ def check_modes(results, case):
 
 def check(results, images, case):
     """Returns the faults found; none means the case passed."""
+    if case in WEAK_CASES:
+        return WEAK_CASES[case](os.path.join(results, case), images)
     if case not in CASES:
         return [f"no case {case}"]
     image_name, action = CASES[case]
@@ -307,7 +316,9 @@ def check(results, images, case):
         if count:
             faults.append(f"{count} '{OVERRUN}' lines in the kernel log")
         if result.get("device_dropped") != "0":
-            faults.append(f"the interface dropped {result.get('device_dropped')} bytes (a fault of the rig)")
+            cause = ("the updater handed it more than its buffer holds" if "--drop" in result.get("device_flags", "")
+                     else "a fault of the rig")
+            faults.append(f"the interface dropped {result.get('device_dropped')} bytes ({cause})")
         if got == sent:
             reads = arrivals(os.path.join(results, case, "received.log"))
             short = short_pauses(reads, sent, SLOW_MIN_GAP_S, WIRE_S)
@@ -412,6 +423,195 @@ def check(results, images, case):
     return faults
 
 
+# The interface check (--check-interface) through a cable from OUT to IN.
+
+def check_messages(sizes):
+    """The check's test messages for an image of these message sizes, as the
+    updater makes them: every size once and the largest twice more, the round
+    repeated until it holds 8 KiB (at most 4 rounds); message n counts up from n."""
+    if not sizes:
+        return []
+    one_round = sorted(set(sizes))
+    one_round += [one_round[-1]] * 2
+    messages, total = [], 0
+    for r in range(4):
+        if r > 0 and total >= 8192:
+            break
+        for size in one_round:
+            n = len(messages)
+            body = bytes((n + i) & 0x7F for i in range(max(5, size) - 4))
+            messages.append(bytes([0xF0, 0x7D, n & 0x7F]) + body + b"\xF7")
+            total += len(messages[-1])
+    return messages
+
+
+def image_sizes(data):
+    return [end - start + 1 for start, end in zip([0] + [e + 1 for e in message_ends(data)[:-1]], message_ends(data))]
+
+
+def summary(result):
+    """The device's summary line as a dict: bytes, taken, dropped, held, echoed, echo_lost, stalled."""
+    words = result.get("device_summary", "").split()[1:]
+    return {k: int(v) for k, v in zip(words[::2], words[1::2]) if v.lstrip("-").isdigit()}
+
+
+def load_step(folder):
+    result = load_result(os.path.dirname(folder), os.path.basename(folder))
+    if result is None:
+        return None, None, b""
+    text = open(os.path.join(folder, "app.log"), encoding="utf-8", errors="replace").read() \
+        if os.path.exists(os.path.join(folder, "app.log")) else ""
+    wire_path = os.path.join(folder, "received.syx")
+    return result, text, read(wire_path) if os.path.exists(wire_path) else b""
+
+
+def first_loss(sent, wire):
+    """(message from 1, byte from 1) of the first byte that did not leave the wire, or None."""
+    stream = b"".join(sent)
+    i = next((k for k in range(min(len(stream), len(wire))) if stream[k] != wire[k]), min(len(stream), len(wire)))
+    if i >= len(stream):
+        return None
+    for m, message in enumerate(sent):
+        if i < len(message):
+            return m + 1, i + 1
+        i -= len(message)
+    return None
+
+
+def place_named(sent, wire, text):
+    """Whether a failed check's text names the message and byte the cable lost first."""
+    where = first_loss(sent, wire)
+    said = re.search(r"Failed: message (\d+) of \d+ .*?byte (\d+)", text)
+    if where is None:
+        return ["every test byte left the wire (a fault of the rig)"]
+    if said is None:
+        return ["the check did not name the message and byte of the first loss"]
+    if (int(said.group(1)), int(said.group(2))) != where:
+        return [f"the check named message {said.group(1)}, byte {said.group(2)}; the cable first lost "
+                f"message {where[0]}, byte {where[1]}"]
+    return []
+
+
+def check_step(folder, images, expected_status, limit_s=None):
+    """One run of the check; returns (faults, result)."""
+    name = os.path.basename(folder)
+    result, text, wire = load_step(folder)
+    if result is None:
+        return [f"{name}: no result: the rig did not run it (see the rig_run test's output)"], None
+    faults = []
+    if not result.get("input_id"):
+        faults.append(f"{name}: the updater's --list-inputs did not name the interface's input (inputs.txt)")
+    sent = check_messages(image_sizes(image_bytes(images, result["image"])))
+    device = summary(result)
+    status = result.get("status")
+    if status != str(expected_status):
+        verdict = next((l for l in text.splitlines() if l.startswith(("Passed", "Failed", "Nothing"))), "no verdict")
+        faults.append(f"{name}: the check ended with status {status}, expected {expected_status} ({verdict})")
+    if limit_s is not None and status != "killed":
+        took = seconds(result, "started", "ended")
+        if took is None or took > limit_s:
+            faults.append(f"{name}: the check took {took} s, more than {limit_s:.0f} s")
+    if device.get("echo_lost"):
+        faults.append(f"{name}: the echo lost {device['echo_lost']} bytes (a fault of the rig)")
+    dropped = device.get("dropped", 0)
+    if expected_status == 0 and dropped:
+        faults.append(f"{name}: the check {'passed, yet ' if status == '0' else 'failed: '}the cable dropped "
+                      f"{dropped} bytes at {result.get('speed')} %")
+    if expected_status == 7:
+        if not dropped:
+            faults.append(f"{name}: the cable dropped nothing, so the check had nothing to find")
+        faults += [f"{name}: {f}" for f in place_named(sent, wire, text)]
+    if expected_status in (0, 7) and device.get("taken") != sum(map(len, sent)):
+        faults.append(f"{name}: the cable took {device.get('taken')} bytes; the check sends {sum(map(len, sent))}")
+    return faults, result
+
+
+# The check's time limit with silence on the input: a few seconds after its
+# first message, which under emulation takes a while to start.
+SILENT_LIMIT_S = 60.0
+
+
+def check_small_buffer(folder, images):
+    faults, _ = check_step(os.path.join(folder, "first"), images, 7)
+    suggested = (load_result(os.path.dirname(folder), os.path.basename(folder)) or {}).get("suggested")
+    if not suggested:
+        return faults + ["the failed check suggested no --speed"]
+    if not 1 <= int(suggested) < 100:
+        faults.append(f"the check suggested --speed {suggested}, not a slower one")
+    again, _ = check_step(os.path.join(folder, "again"), images, 0)
+    faults += again
+    result, _, wire = load_step(os.path.join(folder, "update"))
+    if result is None:
+        return faults + ["update: no result: the rig did not run it"]
+    if result.get("speed") != suggested:
+        faults.append(f"update: ran at --speed {result.get('speed')}, not the suggested {suggested}")
+    if result.get("status") != "0":
+        faults.append(f"update at --speed {suggested}: exit status {result.get('status')}, expected 0")
+    faults += [f"update at --speed {suggested}: {f}" for f in check_identical(wire, image_bytes(images, result["image"]))]
+    return faults
+
+
+MEASURE_BUFFERS = (16, 32, 64)
+MEASURE_SPEEDS = (100, 50, 25)
+
+
+def measure_rows(folder, images):
+    """(buffer, speed, sent, left the wire, dropped, status, verdict line) of every step."""
+    rows = []
+    for buffer in MEASURE_BUFFERS:
+        for speed in MEASURE_SPEEDS:
+            result, text, wire = load_step(os.path.join(folder, f"b{buffer}_s{speed}"))
+            if result is None:
+                rows.append((buffer, speed, None, None, None, None, "not run", []))
+                continue
+            device = summary(result)
+            verdict = next((l for l in text.splitlines() if l.startswith(("Passed", "Failed", "Nothing"))), "no verdict")
+            place = []
+            if result.get("status") == "7":
+                sent = check_messages(image_sizes(image_bytes(images, result["image"])))
+                place = place_named(sent, wire, text)
+            rows.append((buffer, speed, device.get("taken"), len(wire), device.get("dropped"), result.get("status"),
+                         verdict, place))
+    return rows
+
+
+def check_measure(folder, images):
+    faults = []
+    for buffer, speed, taken, out, dropped, status, verdict, place in measure_rows(folder, images):
+        row = f"buffer {buffer} at {speed} %"
+        faults += [f"{row}: {f}" for f in place]
+        if status is None:
+            faults.append(f"{row}: not run")
+            continue
+        if taken is None or dropped is None or out + dropped != taken:
+            faults.append(f"{row}: {out} B left the wire and {dropped} were dropped of {taken} taken")
+        if status == "0" and dropped:
+            faults.append(f"{row}: the check passed, yet the cable dropped {dropped} bytes")
+        if status != "0" and not dropped:
+            faults.append(f"{row}: the check failed ({verdict}) with nothing dropped")
+        if buffer >= 64 and speed == 100 and status != "0":
+            faults.append(f"{row}: the default pace overran a 64-byte cable: {verdict}")
+    return faults
+
+
+def print_measure(results, images):
+    print("| cable buffer | speed | bytes sent | bytes out of the cable | dropped | check status: verdict |")
+    print("|---|---|---|---|---|---|")
+    for buffer, speed, taken, out, dropped, status, verdict, place in measure_rows(
+            os.path.join(results, "weak_measure"), images):
+        wrong = f" ({'; '.join(place)})" if place else ""
+        print(f"| {buffer} B | {speed} % | {taken} | {out} | {dropped} | {status}: {verdict}{wrong} |")
+
+
+WEAK_CASES = {
+    "weak_check_small_buffer": check_small_buffer,
+    "weak_check_good": lambda folder, images: check_step(os.path.join(folder, "check"), images, 0)[0],
+    "weak_check_silent": lambda folder, images: check_step(os.path.join(folder, "check"), images, 8,
+                                                           SILENT_LIMIT_S)[0],
+    "weak_measure": check_measure,
+}
+
+
 def table(results, images):
     print("| case | sent | arrived at the device | exit status | overrun lines | run time |")
     print("|---|---|---|---|---|---|")
@@ -461,6 +661,9 @@ def main(argv):
         return 1 if faults else 0
     if len(argv) == 4 and argv[1] == "table":
         table(argv[2], argv[3])
+        return 0
+    if len(argv) == 4 and argv[1] == "measure":
+        print_measure(argv[2], argv[3])
         return 0
     if len(argv) == 2 and argv[1] == "colour-lead":
         print(COLOUR_LEAD)

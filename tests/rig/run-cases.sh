@@ -36,3 +36,4 @@ USB_MIDI_VM_WORK=$work USB_MIDI_VM_OUT=$work/results USB_MIDI_VM_PREPARED=1 \
 echo
 echo "rig: all cases in $(($(date +%s) - started)) s (boot: $(sed -n 's/.*guest up after \([0-9.]*\) s.*/\1 s guest clock/p' "$work/results/console.log"))"
 python3 "$here/rig.py" table "$work/results" "$work/images"
+python3 "$here/rig.py" measure "$work/results" "$work/images"

@@ -58,6 +58,9 @@ fi
 if [ ! -x "$work/bin/ffsmidi" ] || [ "$here/src/ffsmidi.c" -nt "$work/bin/ffsmidi" ]; then
     gcc -O2 -Wall -Wextra -o "$work/bin/ffsmidi" "$here/src/ffsmidi.c" -lpthread
 fi
+if [ ! -x "$work/bin/pacedsend" ] || [ "$here/src/pacedsend.c" -nt "$work/bin/pacedsend" ]; then
+    gcc -O2 -Wall -Wextra -o "$work/bin/pacedsend" "$here/src/pacedsend.c" -lasound
+fi
 
 # initramfs: busybox plus what it takes to mount the host's root over 9p with an overlay.
 initrd=$work/initrd.gz

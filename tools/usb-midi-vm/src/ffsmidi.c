@@ -32,6 +32,7 @@
 #include <linux/usb/ch9.h>
 #include <linux/usb/functionfs.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -116,6 +117,9 @@ static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
 static unsigned char* ring;
 static long capacity, head, count; /* head: next byte to leave */
+/* The ring also keeps the bytes already due on the wire but not yet written. */
+#define RING_SLACK 65536
+static long storage;
 static long long nextOut;           /* CLOCK_BOOTTIME ns the next byte leaves */
 static long taken, dropped, wireBytes, stallAfter = -1;
 static int dropMode, echoMode, stalled, enabled;
@@ -144,24 +148,33 @@ static void noteEvent(const char* what)
     fflush(eventsFile);
 }
 
+/* Bytes of the ring whose time on the wire has come, though the wire thread
+ * (asleep up to 20 ms, longer under emulation) has not written them yet: they
+ * no longer take room in the cable's buffer. Called with the lock held. */
+static long dueBy(long long now)
+{
+    if (count == 0 || nextOut > now)
+        return 0;
+    const long long due = (now - nextOut) / WIRE_NS + 1;
+    return due < count ? (long)due : count;
+}
+
 /* Called with the lock held. The wire idles between runs, so a byte that
  * finds it idle leaves now, not when the last one would have been followed. */
 static void take(const unsigned char* bytes, int n)
 {
+    const long long now = nowNs();
+    const long due = dueBy(now);
     for (int i = 0; i < n; i++)
     {
-        if (count == capacity)
+        if (count - due >= capacity || count == storage)
         {
             dropped++;
             continue;
         }
-        if (count == 0)
-        {
-            const long long now = nowNs();
-            if (nextOut < now)
-                nextOut = now;
-        }
-        ring[(head + count) % capacity] = bytes[i];
+        if (count == 0 && nextOut < now)
+            nextOut = now;
+        ring[(head + count) % storage] = bytes[i];
         count++;
     }
     taken += n;
@@ -412,7 +425,8 @@ int main(int argc, char** argv)
             capacity, PACKET_PAYLOAD);
         return 2;
     }
-    ring = malloc((size_t)capacity);
+    storage = capacity + RING_SLACK;
+    ring = malloc((size_t)storage);
     bytesFile = openOutput(argv[2], ".syx");
     logFile = openOutput(argv[2], ".log");
     eventsFile = openOutput(argv[2], ".events");
@@ -445,6 +459,14 @@ int main(int argc, char** argv)
     pthread_t threads[3];
     pthread_create(&threads[0], NULL, handleEp0, NULL);
     pthread_create(&threads[1], NULL, readEndpoint, NULL);
+    if (dropMode)
+    {
+        /* A cable's chip reads each packet as it comes; a reader that woke late
+         * would take a queue of packets at once and drop what the computer
+         * handed over in good time. Without the privilege it runs as it is. */
+        const struct sched_param realtime = {.sched_priority = 50};
+        pthread_setschedparam(threads[1], SCHED_FIFO, &realtime);
+    }
     if (echoMode)
         pthread_create(&threads[2], NULL, writeEcho, NULL);
     pthread_sigmask(SIG_SETMASK, &previous, NULL);
@@ -461,7 +483,7 @@ int main(int argc, char** argv)
         while (count > 0 && nextOut <= now && n < (long)sizeof out)
         {
             out[n++] = ring[head];
-            head = (head + 1) % capacity;
+            head = (head + 1) % storage;
             count--;
             nextOut += WIRE_NS;
         }
