@@ -117,6 +117,16 @@ close_window() { # pid
     click_in "$id" -20 17
 }
 
+# The screen point of the main window's close button, "x y": found before it is
+# needed, as finding a window takes seconds under emulation.
+close_point() { # pid
+    # shellcheck disable=SC2034 # set by xdotool's output, not all used
+    local id X Y WIDTH HEIGHT SCREEN WINDOW
+    id=$(main_window "$1" 60) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    echo "$((X + WIDTH - 20)) $((Y + 17))"
+}
+
 # The updater's main window (its title holds the version), once visible; false
 # after $2 seconds without it.
 main_window() { # pid, seconds
@@ -485,11 +495,15 @@ run_slow_case() { # name, image or "builtin", action, seconds allowed, device fl
     local watcher=$!
     case "$action" in
     stall | stall_close)
+        local close_at=""
+        [ "$action" = stall_close ] && { close_at=$(close_point "$app") || echo "rig: no main window" | tee -a "$dir/app.log"; }
         if wait_stalled "$dev.syx" 60; then
             echo "stalled_at=$(now)" >>"$result"
-            if [ "$action" = stall_close ]; then
+            if [ -n "$close_at" ]; then
+                # The time the updater has is counted from the click itself.
                 echo "action_at=$(now)" >>"$result"
-                close_window "$app" || echo "rig: no main window to close" | tee -a "$dir/app.log"
+                # shellcheck disable=SC2086 # x and y
+                xdotool mousemove --sync $close_at click 1
             fi
         else
             echo "rig: the device never stalled" | tee -a "$dir/app.log"
@@ -602,26 +616,35 @@ run_slow_window_case() { # name, image, action, device flags
         # away for less than the updater's half second between looks. The driver
         # holds both of the Zodeduri device's interfaces; its card goes only
         # once both are let go.
-        local slow zodeduri held
-        slow=$(usb_interface "$FFS_NAME")
-        zodeduri=$(usb_interface Zodeduri)
-        for held in "$usb_audio/${zodeduri%.0}".*; do
-            basename "$held" >"$usb_audio/unbind"
+        # The port is away 20-70 ms: a look of the updater's that falls in that
+        # gap sees a pulled port (a red button, nothing chosen), not a replug
+        # between two looks. Then it is chosen again and the rebind done again.
+        local slow zodeduri held attempt colour r g _ t0 t1
+        for attempt in 1 2 3; do
+            slow=$(usb_interface "$FFS_NAME")
+            zodeduri=$(usb_interface Zodeduri)
+            for held in "$usb_audio/${zodeduri%.0}".*; do
+                basename "$held" >"$usb_audio/unbind"
+            done
+            wait_port_gone 30 || return 1
+            sleep 2 # the updater has seen the other port go
+            read -r t0 _ </proc/uptime
+            echo "$slow" >"$usb_audio/unbind"
+            echo "$slow" >"$usb_audio/bind"
+            read -r t1 _ </proc/uptime
+            echo "rebind_at=$t0" >>"$result"
+            echo "port_back_at=$t1" >>"$result"
+            echo "$zodeduri" >"$usb_audio/bind"
+            rig_wait_port 10 "$FFS_NAME" || return 1
+            echo "port_replugged=$(rig_port "$FFS_NAME")" >>"$result"
+            sleep 2 # the updater looks twice a second
+            colour=$(button_colour "$window" "$dir/replaced.png")
+            IFS=, read -r r g _ <<<"$colour"
+            [ $((r - g)) -ge "$RIG_COLOUR_LEAD" ] || break
+            echo "rebind_seen_as_pull=$attempt" >>"$result"
+            choose_output "$app" "$window" "$(rig_output_id "$FFS_NAME")"
         done
-        wait_port_gone 30 || return 1
-        sleep 2 # the updater has seen the other port go
-        local t0 t1 _
-        read -r t0 _ </proc/uptime
-        echo "$slow" >"$usb_audio/unbind"
-        echo "$slow" >"$usb_audio/bind"
-        read -r t1 _ </proc/uptime
-        echo "rebind_at=$t0" >>"$result"
-        echo "port_back_at=$t1" >>"$result"
-        echo "$zodeduri" >"$usb_audio/bind"
-        rig_wait_port 10 "$FFS_NAME" || return 1
-        echo "port_replugged=$(rig_port "$FFS_NAME")" >>"$result"
-        sleep 2 # the updater looks twice a second
-        import -window "$window" "$dir/replaced.png" || true
+        echo "rebind_attempts=$attempt" >>"$result"
         echo "update_at=$(now)" >>"$result"
         click_in "$window" "$update_x" "$update_y"
         wait_for_bytes "$dev.syx" "$size" 30 || echo "rig: the image did not reach the device" | tee -a "$dir/app.log"
