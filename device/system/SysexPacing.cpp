@@ -26,9 +26,16 @@ int bytesAheadAt(int speedPercent)
     return std::max(1, maxBytesAhead * validSpeed(speedPercent) / fullSpeedPercent);
 }
 
+int pieceBytesAt(int speedPercent)
+{
+    constexpr int usbMidiEventBytes = 3;
+    const int bytes = std::min(maxPieceBytes, bytesAheadAt(speedPercent));
+    return bytes >= usbMidiEventBytes ? bytes - bytes % usbMidiEventBytes : bytes;
+}
+
 std::vector<Piece> planPieces(int count, int speedPercent)
 {
-    const int pieceBytes = std::min(maxPieceBytes, bytesAheadAt(speedPercent));
+    const int pieceBytes = pieceBytesAt(speedPercent);
     std::vector<Piece> pieces;
     WireClock wire(speedPercent);
     for (int offset = 0; offset < count; offset += pieceBytes)

@@ -12,8 +12,11 @@
     no I/O. */
 namespace sysexpacing
 {
-/** The largest piece handed over at once, at full speed. */
-constexpr int maxPieceBytes = 16;
+/** The largest piece handed over at once, at full speed: five USB-MIDI
+    SysEx events of 3 bytes. A USB interface gets SysEx in such events, so a
+    piece of whole events reaches it whole, none of its bytes held back by
+    the driver to go with the next piece. */
+constexpr int maxPieceBytes = 15;
 /** The most bytes ever waiting ahead of the wire at full speed: a cheap
     interface's buffer holds a few dozen. */
 constexpr int maxBytesAhead = 32;
@@ -24,7 +27,7 @@ constexpr int fullSpeedPercent = 100;
 struct Piece
 {
     int offset;               ///< first byte of the piece in the message
-    int length;               ///< 1 to piecesUpTo(speedPercent)
+    int length;               ///< 1 to pieceBytesAt(speedPercent)
     std::int64_t notBeforeNs; ///< when it may go, from the first piece, by a sender never late
 };
 
@@ -35,6 +38,11 @@ std::int64_t nanosecondsPerByte(int speedPercent);
 /** The most bytes ahead of the wire at this speed: maxBytesAhead scaled
     down with the speed, at least 1. */
 int bytesAheadAt(int speedPercent);
+
+/** The largest piece at this speed: maxPieceBytes, or bytesAheadAt if
+    fewer, rounded down to whole USB-MIDI events of 3 bytes when it holds
+    one. */
+int pieceBytesAt(int speedPercent);
 
 /** The pieces of a message of count bytes, in order, covering it exactly;
     empty for a count below 1. A piece may go once the bytes handed over

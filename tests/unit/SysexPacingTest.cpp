@@ -43,6 +43,11 @@ TEST_P(SysexPacing, CoversTheMessageInPiecesThatNeverRunMoreThanAFewBytesAheadOf
         EXPECT_EQ(piece.offset, expectedOffset);
         EXPECT_GE(piece.length, 1);
         EXPECT_LE(piece.length, c.pieceBytes);
+        // Whole USB-MIDI events of 3 bytes, but the message's last piece.
+        if (c.pieceBytes >= 3 && piece.offset + piece.length < c.count)
+        {
+            EXPECT_EQ(piece.length % 3, 0) << piece.offset;
+        }
         EXPECT_GE(piece.notBeforeNs, previousStart);
         // Bytes handed over by then less those the wire has carried away.
         const auto drained = piece.notBeforeNs / perByte;
@@ -58,26 +63,27 @@ TEST_P(SysexPacing, CoversTheMessageInPiecesThatNeverRunMoreThanAFewBytesAheadOf
 INSTANTIATE_TEST_SUITE_P(
     SizesAndSpeeds, SysexPacing,
     ::testing::Values(
-        // Full speed: pieces of 16, 32 bytes ahead at most.
-        PacingCase{"Tiny", 100, 3, 16, 32, 1, {0, 3, 0}, 960000},
-        PacingCase{"OnePiece", 100, 16, 16, 32, 1, {0, 16, 0}, 5120000},
-        PacingCase{"ExactlyAhead", 100, 32, 16, 32, 2, {16, 16, 0}, 10240000},
-        // The third piece waits for one byte of wire time.
-        PacingCase{"OneByteOver", 100, 33, 16, 32, 3, {32, 1, 320000}, 10560000},
-        // 4104 = 256 x 16 + 8; the last piece may go once 4104 - 32 = 4072 bytes have drained.
-        PacingCase{"Bank", 100, 4104, 16, 32, 257, {4096, 8, 4072LL * 320000}, 4104LL * 320000},
+        // Full speed: pieces of 15 (five USB-MIDI events), 32 bytes ahead at most.
+        PacingCase{"Tiny", 100, 3, 15, 32, 1, {0, 3, 0}, 960000},
+        PacingCase{"OnePiece", 100, 15, 15, 32, 1, {0, 15, 0}, 4800000},
+        PacingCase{"TwoPiecesAtOnce", 100, 30, 15, 32, 2, {15, 15, 0}, 9600000},
+        // The third piece waits for one byte of wire time: 33 - 32.
+        PacingCase{"OneByteOver", 100, 33, 15, 32, 3, {30, 3, 320000}, 10560000},
+        // 4104 = 273 x 15 + 9; the last piece may go once 4104 - 32 = 4072 bytes have drained.
+        PacingCase{"Bank", 100, 4104, 15, 32, 274, {4095, 9, 4072LL * 320000}, 4104LL * 320000},
+        // 104000 = 6933 x 15 + 5.
         PacingCase{"OverAHundredKilobytes",
                    100,
                    104000,
-                   16,
+                   15,
                    32,
-                   6500,
-                   {103984, 16, (104000LL - 32) * 320000},
+                   6934,
+                   {103995, 5, (104000LL - 32) * 320000},
                    104000LL * 320000},
-        // Half speed: 640 us a byte, 16 ahead, pieces of 16.
-        PacingCase{"HalfSpeed", 50, 33, 16, 16, 3, {32, 1, 17LL * 640000}, 33LL * 640000},
-        // A quarter: 1280 us a byte, 8 ahead, pieces of 8; 537 = 67 x 8 + 1.
-        PacingCase{"QuarterSpeed", 25, 537, 8, 8, 68, {536, 1, 529LL * 1280000}, 537LL * 1280000},
+        // Half speed: 640 us a byte, 16 ahead, pieces of 15.
+        PacingCase{"HalfSpeed", 50, 33, 15, 16, 3, {30, 3, 17LL * 640000}, 33LL * 640000},
+        // A quarter: 1280 us a byte, 8 ahead, pieces of 6 (two events); 537 = 89 x 6 + 3.
+        PacingCase{"QuarterSpeed", 25, 537, 6, 8, 90, {534, 3, 529LL * 1280000}, 537LL * 1280000},
         // 1 %: 32 ms a byte, one byte at a time, each once the one before has drained.
         PacingCase{"OnePercent", 1, 3, 1, 1, 3, {2, 1, 2LL * 32000000}, 3LL * 32000000},
         // 3 %: 32 x 3 / 100 rounds down to none, so still one byte ahead.

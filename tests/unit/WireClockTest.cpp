@@ -20,7 +20,7 @@ TEST(WireClock, BeforeAnythingIsHandedOverTheFirstPieceGoesAtOnce)
 
 TEST(WireClock, APunctualSenderKeepsThirtyTwoBytesAheadAtFullSpeed)
 {
-    // 320 us a byte: 16 bytes are 5.12 ms of wire.
+    // 320 us a byte: 16 bytes are 5.12 ms of wire (any piece size will do here).
     WireClock wire;
     wire.handedOver(0, 16);
     EXPECT_EQ(wire.wireEndNs(), 5120000);

@@ -61,9 +61,29 @@ const SwitchCase switches[] = {
     {"Version", "--VERSION", "Davirodir 1.0\n", "Davirodir 1.0\n"},
     // The test winmm.dll has one output.
     {"ListOutputs", "--list-outputs", "1\tDavirodir Test Out\n", "1\tDavirodir Test Out\n"},
+    {"ListInputs", "--list-inputs", "1\tDavirodir Test In\n", "1\tDavirodir Test In\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(FirstArgument, Switches, ::testing::ValuesIn(switches),
                          [](const ::testing::TestParamInfo<SwitchCase>& row)
                          { return std::string(row.param.name); });
+
+// The test driver's input hears its output's wire, as a cable from OUT to IN:
+// the check goes through the paced Windows send and JUCE's Windows input.
+TEST_F(WineTest, TheInterfaceCheckPassesThroughTheDriversLoopAndFindsAByteItLost)
+{
+    useTestDriver();
+    const auto passed = runThroughPipe({"--check-interface", "--outputid", "1", "--inputid", "1"}, {},
+                                       "winmm=n,b", 90);
+    EXPECT_EQ(passed.status, 0) << passed.out;
+    EXPECT_TRUE(passed.out.contains("from output 1 \"Davirodir Test Out\" to input 1 \"Davirodir Test In\""))
+        << passed.out;
+    EXPECT_TRUE(passed.out.contains("came back identical (100 %)")) << passed.out;
+
+    const auto lost = runThroughPipe({"--check-interface", "--outputid", "1", "--inputid", "1"},
+                                     {{"DAVIRODIR_TEST_WINMM_LOSE_BYTE", "10"}}, "winmm=n,b", 90);
+    EXPECT_EQ(lost.status, 7) << lost.out;
+    EXPECT_TRUE(lost.out.contains("Failed: message 1 of ")) << lost.out;
+    EXPECT_TRUE(lost.out.contains("the first byte lost is byte 10.")) << lost.out;
+}
 } // namespace

@@ -1,5 +1,6 @@
 /* Test-only winmm.dll for the Wine tests, never shipped: one MIDI output port,
- * "Davirodir Test Out", no inputs. It behaves as Microsoft documents a driver:
+ * "Davirodir Test Out", and one input, "Davirodir Test In", that hears what
+ * leaves the output's wire, as through a cable from OUT to IN. It behaves as Microsoft documents a driver:
  * midiOutPrepareHeader refuses a buffer of 64 KB or more; midiOutLongMsg queues
  * the buffer and a thread of the driver's own plays the queue in order at MIDI
  * speed (320 us a byte), marking a buffer MHDR_DONE only once its last byte has
@@ -8,7 +9,7 @@
  * sustain pedal and all notes off on every channel.
  *
  * It logs to winmm.log beside this DLL, one line each, times in ms since load:
- *     <ms> OPEN | CLOSE | RESET | GONE | BACK
+ *     <ms> OPEN | CLOSE | RESET | GONE | BACK | INOPEN | INCLOSE
  *     <ms> QUEUED <length>            midiOutLongMsg took a buffer
  *     <ms> REFUSED <length>           prepare or midiOutLongMsg refused a buffer
  *     <start> WIRE <end> <hex bytes>  bytes that left the wire from start to end
@@ -22,6 +23,12 @@
  *                                    the wire: queued buffers come back unplayed, the
  *                                    port leaves the list and sends are refused, until
  *                                    a file winmm.back appears beside this DLL
+ *   DAVIRODIR_TEST_WINMM_LOSE_BYTE=N   the input never hears the N-th byte (from 1)
+ *                                    that left the wire
+ *
+ * The input hands the bytes back as a driver does SysEx: in the buffers the
+ * program added, each returned with MIM_LONGDATA once full or once the bytes
+ * played at that moment are in it; with no buffer added, they are lost.
  *
  * Loaded instead of Wine's own with WINEDLLOVERRIDES="winmm=n,b" and the DLL
  * beside the exe. It exports what the exe imports from winmm (objdump -p);
@@ -52,6 +59,16 @@ static BOOL resetting; /* cuts the buffer on the wire short */
 static HANDLE wake, player;
 static const WCHAR portName[] = L"Davirodir Test Out";
 #define TEST_HANDLE ((HMIDIOUT)(UINT_PTR)0x5151)
+
+static const WCHAR inputName[] = L"Davirodir Test In";
+#define TEST_IN_HANDLE ((HMIDIIN)(UINT_PTR)0x5152)
+#define MAX_IN_BUFFERS 64
+static DWORD_PTR inCallback, inInstance;
+static BOOL inOpen, inStarted;
+static LPMIDIHDR inBuffers[MAX_IN_BUFFERS];
+static int inAdded;
+static double inStartedAt;
+static long long loseByte = -1, heard;
 
 static double nowMs(void)
 {
@@ -121,6 +138,36 @@ static BOOL isGone(void)
     return gone;
 }
 
+/* Callers hold the lock (taken again, as the same thread, when the program adds
+ * a buffer back from its callback). */
+static void inReturn(LPMIDIHDR header)
+{
+    for (int i = 1; i < inAdded; ++i)
+        inBuffers[i - 1] = inBuffers[i];
+    --inAdded;
+    header->dwFlags &= ~MHDR_INQUEUE;
+    header->dwFlags |= MHDR_DONE;
+    if (inCallback != 0)
+        ((DRVCALLBACK*)inCallback)((HDRVR)TEST_IN_HANDLE, MIM_LONGDATA, inInstance, (DWORD_PTR)header,
+                                   (DWORD_PTR)(nowMs() - inStartedAt));
+}
+
+/* What left the wire reaches the input. Callers hold the lock. */
+static void loopBack(const BYTE* bytes, DWORD count)
+{
+    for (DWORD i = 0; i < count; ++i)
+    {
+        if (++heard == loseByte || !inStarted || inAdded == 0)
+            continue;
+        LPMIDIHDR header = inBuffers[0];
+        header->lpData[header->dwBytesRecorded++] = (char)bytes[i];
+        if (header->dwBytesRecorded == header->dwBufferLength)
+            inReturn(header);
+    }
+    if (inStarted && inAdded > 0 && inBuffers[0]->dwBytesRecorded > 0)
+        inReturn(inBuffers[0]);
+}
+
 /* Plays the front buffer byte by byte in time; only the bytes whose wire time
  * is over when a reset or the device's going cuts it short have left. */
 static DWORD WINAPI play(LPVOID unused)
@@ -169,7 +216,10 @@ static DWORD WINAPI play(LPVOID unused)
         char extra[32];
         snprintf(extra, sizeof extra, " %.3f", start + sent * WIRE_US_PER_BYTE / 1000.0);
         if (sent > 0)
+        {
             logBytes(start, "WIRE", extra, bytes, sent);
+            loopBack(bytes, sent);
+        }
         played += sent;
         wireFree = start + sent * WIRE_US_PER_BYTE / 1000.0;
         if (!cut && queued > 0 && queue[0] == header)
@@ -216,6 +266,8 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
         char value[32];
         if (GetEnvironmentVariableA("DAVIRODIR_TEST_WINMM_GONE_AFTER", value, sizeof value) > 0)
             goneAfter = _atoi64(value);
+        if (GetEnvironmentVariableA("DAVIRODIR_TEST_WINMM_LOSE_BYTE", value, sizeof value) > 0)
+            loseByte = _atoi64(value);
         wake = CreateEventA(NULL, FALSE, FALSE, NULL);
     }
     else if (reason == DLL_PROCESS_DETACH && logFile != NULL)
@@ -379,65 +431,152 @@ MMRESULT WINAPI midiOutMessage(HMIDIOUT handle, UINT message, DWORD_PTR a, DWORD
 
 UINT WINAPI midiInGetNumDevs(void)
 {
-    return 0;
+    return 1;
 }
+
 MMRESULT WINAPI midiInGetDevCapsW(UINT_PTR id, LPMIDIINCAPSW caps, UINT size)
 {
-    (void)id;
-    (void)caps;
-    (void)size;
-    return MMSYSERR_BADDEVICEID;
+    if (id != 0)
+        return MMSYSERR_BADDEVICEID;
+    if (caps == NULL || size < sizeof(MIDIINCAPSW))
+        return MMSYSERR_INVALPARAM;
+    ZeroMemory(caps, sizeof(*caps));
+    caps->wMid = 0xffff;
+    caps->wPid = 2;
+    caps->vDriverVersion = 0x0100;
+    lstrcpynW(caps->szPname, inputName, MAXPNAMELEN);
+    return MMSYSERR_NOERROR;
 }
+
 MMRESULT WINAPI midiInOpen(LPHMIDIIN handle, UINT id, DWORD_PTR cb, DWORD_PTR instance, DWORD flags)
 {
-    (void)handle;
-    (void)id;
-    (void)cb;
-    (void)instance;
-    (void)flags;
-    return MMSYSERR_BADDEVICEID;
+    if (id != 0)
+        return MMSYSERR_BADDEVICEID;
+    if ((flags & CALLBACK_TYPEMASK) != CALLBACK_FUNCTION && (flags & CALLBACK_TYPEMASK) != CALLBACK_NULL)
+        return MMSYSERR_INVALFLAG;
+    EnterCriticalSection(&lock);
+    const BOOL taken = inOpen;
+    if (!taken)
+    {
+        inOpen = TRUE;
+        inCallback = (flags & CALLBACK_TYPEMASK) == CALLBACK_FUNCTION ? cb : 0;
+        inInstance = instance;
+        inAdded = 0;
+    }
+    LeaveCriticalSection(&lock);
+    if (taken)
+        return MMSYSERR_ALLOCATED;
+    *handle = TEST_IN_HANDLE;
+    logLine("INOPEN", NULL, 0);
+    return MMSYSERR_NOERROR;
 }
+
+/* Hands every added buffer back, as midiInReset and midiInClose do. Callers hold the lock. */
+static void inReturnAll(void)
+{
+    while (inAdded > 0)
+        inReturn(inBuffers[0]);
+}
+
 MMRESULT WINAPI midiInClose(HMIDIIN handle)
 {
-    (void)handle;
-    return MMSYSERR_INVALHANDLE;
+    if (handle != TEST_IN_HANDLE)
+        return MMSYSERR_INVALHANDLE;
+    EnterCriticalSection(&lock);
+    const BOOL buffersOut = inAdded > 0;
+    if (!buffersOut)
+        inOpen = inStarted = FALSE;
+    LeaveCriticalSection(&lock);
+    if (buffersOut)
+        return MIDIERR_STILLPLAYING;
+    logLine("INCLOSE", NULL, 0);
+    return MMSYSERR_NOERROR;
 }
+
 MMRESULT WINAPI midiInStart(HMIDIIN handle)
 {
-    (void)handle;
-    return MMSYSERR_INVALHANDLE;
+    if (handle != TEST_IN_HANDLE)
+        return MMSYSERR_INVALHANDLE;
+    EnterCriticalSection(&lock);
+    inStarted = TRUE;
+    inStartedAt = nowMs();
+    LeaveCriticalSection(&lock);
+    return MMSYSERR_NOERROR;
 }
+
 MMRESULT WINAPI midiInStop(HMIDIIN handle)
 {
-    (void)handle;
-    return MMSYSERR_INVALHANDLE;
+    if (handle != TEST_IN_HANDLE)
+        return MMSYSERR_INVALHANDLE;
+    EnterCriticalSection(&lock);
+    inStarted = FALSE;
+    /* A buffer partly filled goes back; the empty ones stay added. */
+    if (inAdded > 0 && inBuffers[0]->dwBytesRecorded > 0)
+        inReturn(inBuffers[0]);
+    LeaveCriticalSection(&lock);
+    return MMSYSERR_NOERROR;
 }
+
 MMRESULT WINAPI midiInReset(HMIDIIN handle)
 {
-    (void)handle;
-    return MMSYSERR_INVALHANDLE;
+    if (handle != TEST_IN_HANDLE)
+        return MMSYSERR_INVALHANDLE;
+    EnterCriticalSection(&lock);
+    inStarted = FALSE;
+    inReturnAll();
+    LeaveCriticalSection(&lock);
+    return MMSYSERR_NOERROR;
 }
+
 MMRESULT WINAPI midiInAddBuffer(HMIDIIN handle, LPMIDIHDR header, UINT size)
 {
-    (void)handle;
-    (void)header;
-    (void)size;
-    return MMSYSERR_INVALHANDLE;
+    if (handle != TEST_IN_HANDLE)
+        return MMSYSERR_INVALHANDLE;
+    if (header == NULL || size < sizeof(MIDIHDR) || header->lpData == NULL || header->dwBufferLength == 0)
+        return MMSYSERR_INVALPARAM;
+    if (!(header->dwFlags & MHDR_PREPARED))
+        return MIDIERR_UNPREPARED;
+    EnterCriticalSection(&lock);
+    MMRESULT result = MMSYSERR_NOERROR;
+    if (inAdded == MAX_IN_BUFFERS)
+        result = MMSYSERR_NOMEM;
+    else
+    {
+        header->dwBytesRecorded = 0;
+        header->dwFlags &= ~MHDR_DONE;
+        header->dwFlags |= MHDR_INQUEUE;
+        inBuffers[inAdded++] = header;
+    }
+    LeaveCriticalSection(&lock);
+    return result;
 }
+
 MMRESULT WINAPI midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size)
 {
-    (void)handle;
-    (void)header;
-    (void)size;
-    return MMSYSERR_INVALHANDLE;
+    if (handle != TEST_IN_HANDLE)
+        return MMSYSERR_INVALHANDLE;
+    if (header == NULL || size < sizeof(MIDIHDR))
+        return MMSYSERR_INVALPARAM;
+    header->dwFlags |= MHDR_PREPARED;
+    header->dwFlags &= ~MHDR_DONE;
+    return MMSYSERR_NOERROR;
 }
+
 MMRESULT WINAPI midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size)
 {
-    (void)handle;
-    (void)header;
-    (void)size;
-    return MMSYSERR_INVALHANDLE;
+    if (handle != TEST_IN_HANDLE)
+        return MMSYSERR_INVALHANDLE;
+    if (header == NULL || size < sizeof(MIDIHDR))
+        return MMSYSERR_INVALPARAM;
+    EnterCriticalSection(&lock);
+    const BOOL inQueue = (header->dwFlags & MHDR_INQUEUE) != 0;
+    if (!inQueue)
+        header->dwFlags &= ~MHDR_PREPARED;
+    LeaveCriticalSection(&lock);
+    return inQueue ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
 }
+
+/* As for the output: JUCE then uses the port name as its identifier. */
 MMRESULT WINAPI midiInMessage(HMIDIIN handle, UINT message, DWORD_PTR a, DWORD_PTR b)
 {
     (void)handle;
