@@ -73,17 +73,18 @@ INSTANTIATE_TEST_SUITE_P(FirstArgument, Switches, ::testing::ValuesIn(switches),
 TEST_F(WineTest, TheInterfaceCheckPassesThroughTheDriversLoopAndFindsAByteItLost)
 {
     useTestDriver();
-    const auto passed = runThroughPipe({"--check-interface", "--outputid", "1", "--inputid", "1"}, {},
-                                       "winmm=n,b", 90);
+    const auto passed =
+        runThroughPipe({"--check-interface", "--outputid", "1", "--inputid", "1"}, {}, "winmm=n,b", 90);
     EXPECT_EQ(passed.status, 0) << passed.out;
     EXPECT_TRUE(passed.out.contains("from output 1 \"Davirodir Test Out\" to input 1 \"Davirodir Test In\""))
         << passed.out;
     EXPECT_TRUE(passed.out.contains("came back identical (100 %)")) << passed.out;
 
     const auto lost = runThroughPipe({"--check-interface", "--outputid", "1", "--inputid", "1"},
-                                     {{"DAVIRODIR_TEST_WINMM_LOSE_BYTE", "10"}}, "winmm=n,b", 90);
+                                     {{"DAVIRODIR_TEST_WINMM_LOSE_BYTE", "20"}}, "winmm=n,b", 90);
     EXPECT_EQ(lost.status, 7) << lost.out;
-    EXPECT_TRUE(lost.out.contains("Failed: message 1 of ")) << lost.out;
-    EXPECT_TRUE(lost.out.contains("the first byte lost is byte 10.")) << lost.out;
+    // The built-in image's smallest message has 9 bytes: byte 20 is the 11th of the second.
+    EXPECT_TRUE(lost.out.contains("Failed: message 2 of ")) << lost.out;
+    EXPECT_TRUE(lost.out.contains("the first byte lost is byte 11.")) << lost.out;
 }
 } // namespace
