@@ -166,7 +166,7 @@ InterfaceCheck::Verdict InterfaceCheck::judge(const std::vector<Message>& sent,
          << intactBytes * 100 / std::max<std::size_t>(1, sentBytes) << " %).\n";
     if (speedPercent > 1)
         text << "The interface loses or changes SysEx at " << speedPercent
-             << " % of MIDI speed. Check again with --speed " << std::max(1, speedPercent / 2)
+             << " % of MIDI speed. Check again with --speed " << std::max(1, speedPercent / 4)
              << "; update at the speed that passes.\n";
     else
         text << "The interface loses or changes SysEx even at 1 % of MIDI speed: use another MIDI "

@@ -49,7 +49,8 @@ public:
         status 0 when every message came back identical, 8 when not a byte
         came back, 7 otherwise, naming the first message that came back short,
         changed or not at all, at which byte, and the --speed to try next
-        (half of speedPercent, at least 1). Messages come back in order; one
+        (a quarter of speedPercent, at least 1: at half the speed a cable
+        with half the bytes ahead in its buffer still fails). Messages come back in order; one
         whose third byte names a later message answers that one, so a message
         lost whole is told as never come back. */
     static Verdict judge(const std::vector<Message>& sent, const std::vector<Message>& received,

@@ -388,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                  7,
                  {"message 2 of 16 (40 bytes) came back short (39 bytes): the first byte lost is "
                   "byte 6",
-                  "--speed 50"}},
+                  "--speed 25"}},
         CheckRun{"ChangesAByte", "change=30", 7, {"message 2 of 16 (40 bytes) came back changed at byte 6"}},
         CheckRun{"HearsNothing", "0", 8, {"Nothing came back"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });

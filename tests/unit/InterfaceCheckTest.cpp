@@ -101,13 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                   100,
                   7,
                   {"message 1 of 2 (10 bytes) came back short (9 bytes): the first byte lost is byte 5",
-                   "Bytes back intact: 14 of 20 (70 %)", "--speed 50"}},
+                   "Bytes back intact: 14 of 20 (70 %)", "--speed 25"}},
         JudgeCase{
             "Changed",
             {sentTwo[0], {0xF0, 0x7D, 0x01, 0x00, 0x02, 0x03, 0x04, 0x05, 0x06, 0xF7}},
             40,
             7,
-            {"message 2 of 2 (10 bytes) came back changed at byte 4 (sent 0x01, got 0x00)", "--speed 20"}},
+            {"message 2 of 2 (10 bytes) came back changed at byte 4 (sent 0x01, got 0x00)", "--speed 10"}},
         // Bytes 5 to 7 lost: told as short from the first of them, not as changed.
         JudgeCase{"SeveralLost",
                   {{0xF0, 0x7D, 0x00, 0x00, 0x04, 0x05, 0xF7}, sentTwo[1]},

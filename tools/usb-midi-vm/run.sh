@@ -63,7 +63,11 @@ started=$(date +%s.%N)
 echo "usb-midi-vm: booting $(basename "$kernel") ($accel), guest script ${script:-none}, timeout ${timeout_s} s"
 set +e
 # shellcheck disable=SC2086 # accel is a list of options
-timeout --foreground "$timeout_s" qemu-system-x86_64 $accel -m 1536 -smp "${RIG_SMP:-2}" -display none "${console[@]}" \
+# One processor by default: with two, one of them may sit descheduled by the
+# host for tens of milliseconds while the other goes on, so the emulated USB
+# host controller holds back transfers and hands them to a device at once,
+# a burst no real host controller makes (RIG_SMP=2 to see it).
+timeout --foreground "$timeout_s" qemu-system-x86_64 $accel -m 1536 -smp "${RIG_SMP:-1}" -display none "${console[@]}" \
     -no-reboot -net none -kernel "$kernel" -initrd "$work/initrd.gz" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
     -virtfs "local,path=$out,mount_tag=out,security_model=none" \
