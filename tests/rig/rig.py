@@ -20,6 +20,14 @@ UNPLUG_LIMIT_S = 5.0
 # The slow interface logs when each byte left its wire, not when a read brought it.
 SLOW_MIN_GAP_S = 0.29
 WIRE_S = 0.00032
+UPDATER_PAUSE_S = 0.3
+# The emulated USB stack, unlike a host controller, now and then holds a
+# transfer for tens of milliseconds. A message whose start was held begins
+# that much late (the pause before it is longer than 300 ms), one held inside
+# leaves the wire idle; either way its tail leaves late and the updater's
+# pause, timed from where the tail was due, looks that much shorter at the
+# device. Such a pause counts from where the tail was due; 1 in 100 may be.
+SLOW_HELD_SHARE = 0.01
 # A stalled send must wait rather than fail at once, and give up by itself
 # (the updater allows about 30 s without progress).
 STALL_WAIT_MIN_S = 20.0
@@ -170,14 +178,33 @@ def ended_after(result, key_from):
     return seconds(result, key_from, "exited_at" if "exited_at" in result else "ended")
 
 
-def short_pauses(reads, sent, min_gap, spacing=0.0):
+def short_pauses(reads, sent, min_gap):
     """The pauses at the device shorter than min_gap, as texts."""
     short = []
     for n, end in enumerate(message_ends(sent)[:-1]):
-        gap = time_of_byte(reads, end + 1, spacing) - time_of_byte(reads, end, spacing)
+        gap = time_of_byte(reads, end + 1) - time_of_byte(reads, end)
         if gap < min_gap:
             short.append(f"{gap * 1000:.0f} ms after message {n + 1}")
     return short
+
+
+def pauses_after_holds(reads, sent, min_gap):
+    """(short, held): pauses at the slow interface shorter than min_gap even
+    counted from where the message's tail was due, and pauses shorter only
+    because the message before them was held in the transport, as texts."""
+    short, held = [], []
+    start, late_start = 0, 0.0
+    for n, end in enumerate(message_ends(sent)[:-1]):
+        gap = time_of_byte(reads, end + 1, WIRE_S) - time_of_byte(reads, end, WIRE_S)
+        idle = time_of_byte(reads, end, WIRE_S) - time_of_byte(reads, start, WIRE_S) - (end - start) * WIRE_S
+        late = late_start + max(idle, 0.0)
+        text = f"{gap * 1000:.0f} ms after message {n + 1}"
+        if gap + late < min_gap:
+            short.append(text)
+        elif gap < min_gap:
+            held.append(f"{text} (its tail {late * 1000:.0f} ms late)")
+        start, late_start = end + 1, max(gap - UPDATER_PAUSE_S, 0.0)
+    return short, held
 
 
 def progress_lines(results, case):
@@ -321,10 +348,13 @@ def check(results, images, case):
             faults.append(f"the interface dropped {result.get('device_dropped')} bytes ({cause})")
         if got == sent:
             reads = arrivals(os.path.join(results, case, "received.log"))
-            short = short_pauses(reads, sent, SLOW_MIN_GAP_S, WIRE_S)
+            short, held = pauses_after_holds(reads, sent, SLOW_MIN_GAP_S)
             if short:
                 faults.append(f"{len(short)} of {len(message_ends(sent)) - 1} pauses at the device shorter than "
                               f"{SLOW_MIN_GAP_S * 1000:.0f} ms: " + ", ".join(short[:5]))
+            if len(held) > SLOW_HELD_SHARE * len(message_ends(sent)):
+                faults.append(f"{len(held)} pauses cut short by holds in the transport, more than "
+                              f"{SLOW_HELD_SHARE:.0%} of them: " + ", ".join(held[:5]))
     elif action == "stall":
         faults += check_stalled(result, results, case, sent, got)
         if status == "killed":
@@ -638,6 +668,10 @@ def table(results, images):
         note = ""
         if action in ("close", "unplug", "stall_close") and "action_at" in result:
             note = f", ended {ended_after(result, 'action_at'):.1f} s after the {action}"
+        if action == "slow_finish" and got == sent:
+            reads = arrivals(os.path.join(results, case, "received.log"))
+            held = pauses_after_holds(reads, sent, SLOW_MIN_GAP_S)[1]
+            note = f", {len(held)} pauses cut short by holds" + (": " + ", ".join(held) if held else "")
         if action == "rebind" and "port_back_at" in result:
             note = (f", port {result.get('port')} away {seconds(result, 'rebind_at', 'port_back_at') * 1000:.0f} ms, "
                     f"back at {result.get('port_replugged')}")
