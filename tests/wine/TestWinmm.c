@@ -327,6 +327,27 @@ MMRESULT WINAPI midiOutClose(HMIDIOUT handle)
     return MMSYSERR_NOERROR;
 }
 
+/* Output and input buffers are prepared and handed back alike; a buffer still
+   queued stays prepared, as winmm's drivers answer. */
+static MMRESULT markPrepared(LPMIDIHDR header)
+{
+    header->dwFlags |= MHDR_PREPARED;
+    header->dwFlags &= ~MHDR_DONE;
+    return MMSYSERR_NOERROR;
+}
+
+static MMRESULT unprepare(LPMIDIHDR header, UINT size)
+{
+    if (header == NULL || size < sizeof(MIDIHDR))
+        return MMSYSERR_INVALPARAM;
+    EnterCriticalSection(&lock);
+    const BOOL inQueue = (header->dwFlags & MHDR_INQUEUE) != 0;
+    if (!inQueue)
+        header->dwFlags &= ~MHDR_PREPARED;
+    LeaveCriticalSection(&lock);
+    return inQueue ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
+}
+
 MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size)
 {
     if (handle != TEST_HANDLE)
@@ -342,23 +363,14 @@ MMRESULT WINAPI midiOutPrepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT siz
         LeaveCriticalSection(&lock);
         return MMSYSERR_INVALPARAM;
     }
-    header->dwFlags |= MHDR_PREPARED;
-    header->dwFlags &= ~MHDR_DONE;
-    return MMSYSERR_NOERROR;
+    return markPrepared(header);
 }
 
 MMRESULT WINAPI midiOutUnprepareHeader(HMIDIOUT handle, LPMIDIHDR header, UINT size)
 {
     if (handle != TEST_HANDLE)
         return MMSYSERR_INVALHANDLE;
-    if (header == NULL || size < sizeof(MIDIHDR))
-        return MMSYSERR_INVALPARAM;
-    EnterCriticalSection(&lock);
-    const BOOL inQueue = (header->dwFlags & MHDR_INQUEUE) != 0;
-    if (!inQueue)
-        header->dwFlags &= ~MHDR_PREPARED;
-    LeaveCriticalSection(&lock);
-    return inQueue ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
+    return unprepare(header, size);
 }
 
 MMRESULT WINAPI midiOutLongMsg(HMIDIOUT handle, LPMIDIHDR header, UINT size)
@@ -557,23 +569,14 @@ MMRESULT WINAPI midiInPrepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size)
         return MMSYSERR_INVALHANDLE;
     if (header == NULL || size < sizeof(MIDIHDR))
         return MMSYSERR_INVALPARAM;
-    header->dwFlags |= MHDR_PREPARED;
-    header->dwFlags &= ~MHDR_DONE;
-    return MMSYSERR_NOERROR;
+    return markPrepared(header);
 }
 
 MMRESULT WINAPI midiInUnprepareHeader(HMIDIIN handle, LPMIDIHDR header, UINT size)
 {
     if (handle != TEST_IN_HANDLE)
         return MMSYSERR_INVALHANDLE;
-    if (header == NULL || size < sizeof(MIDIHDR))
-        return MMSYSERR_INVALPARAM;
-    EnterCriticalSection(&lock);
-    const BOOL inQueue = (header->dwFlags & MHDR_INQUEUE) != 0;
-    if (!inQueue)
-        header->dwFlags &= ~MHDR_PREPARED;
-    LeaveCriticalSection(&lock);
-    return inQueue ? MIDIERR_STILLPLAYING : MMSYSERR_NOERROR;
+    return unprepare(header, size);
 }
 
 /* As for the output: JUCE then uses the port name as its identifier. */
