@@ -182,21 +182,27 @@ void InterfaceCheck::handleIncomingMidiMessage(juce::MidiInput*, const juce::Mid
     if (size <= 0 || bytes[0] != 0xF0)
         return;
     const std::lock_guard<std::mutex> lock(receivedLock);
-    Message whole(bytes, bytes + size);
-    // A message whose F7 was lost is never whole: the next F0 cuts it short.
-    if (!unfinished.empty() && !(whole.size() >= unfinished.size() &&
-                                 std::equal(unfinished.begin(), unfinished.end(), whole.begin())))
-        received.push_back(std::move(unfinished));
-    unfinished.clear();
-    received.push_back(std::move(whole));
+    endUnfinishedUnlessContinued(bytes, static_cast<std::size_t>(size));
+    received.emplace_back(bytes, bytes + size);
 }
 
 void InterfaceCheck::handlePartialSysexMessage(juce::MidiInput*, const juce::uint8* bytes, int size, double)
 {
     // JUCE hands over all of the message so far each time.
+    if (size <= 0 || bytes[0] != 0xF0)
+        return;
     const std::lock_guard<std::mutex> lock(receivedLock);
-    if (size > 0 && bytes[0] == 0xF0)
-        unfinished.assign(bytes, bytes + size);
+    endUnfinishedUnlessContinued(bytes, static_cast<std::size_t>(size));
+    unfinished.assign(bytes, bytes + size);
+}
+
+void InterfaceCheck::endUnfinishedUnlessContinued(const juce::uint8* bytes, std::size_t size)
+{
+    // A message whose F7 was lost never ends: the next F0, whole or in part, cuts it short.
+    if (!unfinished.empty() &&
+        !(size >= unfinished.size() && std::equal(unfinished.begin(), unfinished.end(), bytes)))
+        received.push_back(std::move(unfinished));
+    unfinished.clear();
 }
 
 std::vector<InterfaceCheck::Message> InterfaceCheck::receivedSoFar(std::size_t* bytes)

@@ -69,6 +69,9 @@ private:
     InterfaceCheck() = default;
     void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
     void handlePartialSysexMessage(juce::MidiInput*, const juce::uint8* bytes, int size, double) override;
+    /** With the lock held: keeps the unfinished message as received, cut short,
+        unless these bytes (a message so far) go on from it. */
+    void endUnfinishedUnlessContinued(const juce::uint8* bytes, std::size_t size);
     /** What came back, a message still unfinished (its F7 not yet or never seen) last. */
     std::vector<Message> receivedSoFar(std::size_t* bytes = nullptr);
 

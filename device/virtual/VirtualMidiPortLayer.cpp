@@ -157,10 +157,20 @@ void VirtualMidiPortLayer::loopBack(const juce::String& outputName, const std::u
     }
     if (bytes.empty())
         return;
+    // Handed on as ALSA's sequencer hands an input on: in pieces of at most 256
+    // bytes, each F0 starting a piece of its own.
+    constexpr std::size_t pieceBytes = 256;
     const std::lock_guard<std::mutex> lock(recordMutex);
-    for (const auto& entry : openInputs)
-        if (entry.index == input)
-            entry.port->deliverBytes(bytes.data(), static_cast<int>(bytes.size()));
+    for (std::size_t begin = 0; begin < bytes.size();)
+    {
+        std::size_t end = begin + 1;
+        while (end < bytes.size() && end - begin < pieceBytes && bytes[end] != 0xF0)
+            ++end;
+        for (const auto& entry : openInputs)
+            if (entry.index == input)
+                entry.port->deliverBytes(bytes.data() + begin, static_cast<int>(end - begin));
+        begin = end;
+    }
 }
 
 const VirtualMidiPortLayer::OutputRecord* VirtualMidiPortLayer::recordAt(int index) const

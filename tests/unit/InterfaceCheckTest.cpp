@@ -183,6 +183,20 @@ TEST(InterfaceCheckRun, ThroughALoopbackPassesLosesOrHearsNothing)
         EXPECT_NE(out.str().find(says), std::string::npos) << out.str();
     }
     {
+        // Longer than the pieces an input hands on (256 bytes): the next message's
+        // first piece, not the whole of it, shows that the one before will not end.
+        const auto long600 = InterfaceCheck::messagesFor({600});
+        VirtualMidiPortLayer ports(cable(true, 600));
+        std::ostringstream out;
+        EXPECT_EQ(InterfaceCheck::run(ports, 0, 0, 100, long600, out), 7) << out.str();
+        EXPECT_NE(
+            out.str().find("message 1 of " + std::to_string(long600.size()) +
+                           " (600 bytes) came back short (599 bytes, without its end): the first byte lost "
+                           "is byte 600"),
+            std::string::npos)
+            << out.str();
+    }
+    {
         VirtualMidiPortLayer ports(cable(false));
         std::ostringstream out;
         const auto began = juce::Time::getMillisecondCounter();
