@@ -549,6 +549,51 @@ usb_interface() { # product
 #           once (what a USB reset does to snd-usb-audio): the port goes and comes
 #           back under the same name at a new client number, faster than the
 #           updater looks at the list; then update: the image must arrive
+# What a case that sent nothing needs to tell why: the sequencer's clients and
+# which sound devices the updater holds open.
+note_ports() { # pid, file
+    {
+        cat /proc/asound/seq/clients
+        echo "== open by the updater"
+        local fd
+        for fd in /proc/"$1"/fd/*; do
+            readlink "$fd"
+        done 2>/dev/null | grep '^/dev/snd/' | sort -u
+    } >"$2" 2>&1 || true
+}
+
+# Where each of the updater's threads waits, for a case whose bytes never came:
+# the kernel's stack of each, and the program's own where gdb is installed.
+note_threads() { # pid, file
+    {
+        local task
+        for task in /proc/"$1"/task/*; do
+            echo "== thread ${task##*/} $(cat "$task/comm") $(cut -d' ' -f3 "$task/stat") in $(cat "$task/wchan")"
+            cat "$task/stack"
+        done
+        if command -v gdb >/dev/null; then
+            gdb -p "$1" -batch -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread|#)'
+        fi
+    } >"$2" 2>&1 || true
+}
+
+# Clicks update until the device gets a byte beyond those it has; false after
+# three clicks. Under emulation Xvfb now and then loses a synthetic click: the
+# window is told the pointer came over the button and never hears the press
+# (seen with a mouse listener on the whole desktop; the right port was open and
+# the button enabled). A user clicks again; so does this, and notes the lost
+# click (update_click_lost_at=) for the table.
+click_update() { # window, recorder bytes file, result file
+    local before _
+    before=$(stat -c %s "$2" 2>/dev/null || echo 0)
+    for _ in 1 2 3; do
+        click_in "$1" "$update_x" "$update_y"
+        wait_for_bytes "$2" $((before + 1)) 10 && return 0
+        echo "update_click_lost_at=$(now)" >>"$3"
+    done
+    return 1
+}
+
 run_slow_window_case() { # name, image, action, device flags
     local name=$1 image=$2 action=$3 flags=${4//,/ }
     local dir=$RIG_OUT/$name dev=/tmp/dev-$name
@@ -581,7 +626,7 @@ run_slow_window_case() { # name, image, action, device flags
     case "$action" in
     replug)
         echo "update_at=$(now)" >>"$result"
-        click_in "$window" "$update_x" "$update_y"
+        click_update "$window" "$dev.syx" "$result" || true
         if wait_for_bytes "$dev.syx" $((size * 3 / 10)) 60; then
             echo "action_at=$(now)" >>"$result"
             ffs_unplug
@@ -600,10 +645,13 @@ run_slow_window_case() { # name, image, action, device flags
             echo "output_id_replugged=$id" >>"$result"
             choose_output "$app" "$window" "$id"
             import -window "$window" "$dir/chosen_again.png" || true
+            note_ports "$app" "$dir/at-update.txt"
             echo "update_again_at=$(now)" >>"$result"
-            click_in "$window" "$update_x" "$update_y"
-            wait_for_bytes "$dev.syx" $((broken + size)) 60 ||
+            click_update "$window" "$dev.syx" "$result" || true
+            wait_for_bytes "$dev.syx" $((broken + size)) 60 || {
                 echo "rig: the image did not follow the broken part" | tee -a "$dir/app.log"
+                note_threads "$app" "$dir/threads.txt"
+            }
         else
             echo "rig: 30 % of the image never reached the device" | tee -a "$dir/app.log"
         fi
@@ -645,9 +693,13 @@ run_slow_window_case() { # name, image, action, device flags
             choose_output "$app" "$window" "$(rig_output_id "$FFS_NAME")"
         done
         echo "rebind_attempts=$attempt" >>"$result"
+        note_ports "$app" "$dir/at-update.txt"
         echo "update_at=$(now)" >>"$result"
-        click_in "$window" "$update_x" "$update_y"
-        wait_for_bytes "$dev.syx" "$size" 30 || echo "rig: the image did not reach the device" | tee -a "$dir/app.log"
+        click_update "$window" "$dev.syx" "$result" || true
+        wait_for_bytes "$dev.syx" "$size" 30 || {
+            echo "rig: the image did not reach the device" | tee -a "$dir/app.log"
+            note_threads "$app" "$dir/threads.txt"
+        }
         ;;
     esac
     echo "received_at=$(now)" >>"$result"

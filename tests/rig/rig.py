@@ -245,6 +245,51 @@ def check_stalled(result, results, case, sent, got):
     return faults
 
 
+def lost_clicks(results, case):
+    """How often update had to be clicked again (cases.sh click_update)."""
+    path = os.path.join(results, case, "result")
+    if not os.path.exists(path):
+        return 0
+    return sum(line.startswith("update_click_lost_at=") for line in open(path, encoding="utf-8"))
+
+
+def port_state(results, case):
+    """What the computer had when update was clicked and at the end, for a
+    case whose bytes went missing: the sequencer's clients, what the updater
+    held open, and each card's output counters."""
+    folder = os.path.join(results, case)
+    parts = []
+    at_update = os.path.join(folder, "at-update.txt")
+    if os.path.exists(at_update):
+        text = open(at_update, encoding="utf-8", errors="replace").read()
+        clients = re.findall(r'^Client\s+(\d+) : "([^"]*)"', text, re.M)
+        held = text.partition("== open by the updater")[2].split()
+        parts.append("at update, clients " + ", ".join(f"{n} {name}" for n, name in clients)
+                     + "; the updater held " + (", ".join(held) or "no sound device"))
+    rawmidi = os.path.join(folder, "rawmidi.txt")
+    if os.path.exists(rawmidi):
+        cards = {}
+        for line in open(rawmidi, encoding="utf-8", errors="replace"):
+            where, _, text = line.rstrip("\n").partition(":")
+            card = where.split("/")[3] if where.count("/") >= 4 else where
+            entry = cards.setdefault(card, {"lines": []})
+            entry["lines"].append(text)
+        outputs = []
+        for card, entry in sorted(cards.items()):
+            lines = entry["lines"]
+            name = lines[0].strip() if lines else "?"
+            out = lines[lines.index("Output 0") + 1:] if "Output 0" in lines else []
+            fields = []
+            for text in out:
+                if not text.startswith("  "):
+                    break
+                key, _, value = text.strip().partition(":")
+                fields.append(f"{key.strip().lower()} {value.strip()}")
+            outputs.append(f"{card} {name} ({'; '.join(fields)})")
+        parts.append("at the end, " + ", ".join(outputs))
+    return "; ".join(parts)
+
+
 def check_identical(got, sent):
     if got == sent:
         return []
@@ -402,6 +447,10 @@ def check(results, images, case):
                 if sent[: len(broken)] != broken or not 0 < len(broken) < len(sent):
                     faults.append(f"before the unplug the device got {len(broken)} bytes, not the start of the image")
                 faults += [f"after the replug, {fault}" for fault in check_identical(after, sent)]
+        if got[-len(sent):] != sent:
+            state = port_state(results, case)
+            if state:
+                faults.append(state)
     elif action == "close":
         took = ended_after(result, "action_at")
         if "action_at" not in result:
@@ -675,6 +724,9 @@ def table(results, images):
         if action == "rebind" and "port_back_at" in result:
             note = (f", port {result.get('port')} away {seconds(result, 'rebind_at', 'port_back_at') * 1000:.0f} ms, "
                     f"back at {result.get('port_replugged')}")
+        lost = lost_clicks(results, case)
+        if lost:
+            note += f", update clicked again after {lost} lost click{'s' if lost > 1 else ''}"
         print(f"| {case} | {len(sent)} B | {arrived} | {result.get('status')}{note} | "
               f"{overruns(results, case)} | {seconds(result, 'started', 'ended'):.1f} s |")
 
