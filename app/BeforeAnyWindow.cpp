@@ -15,6 +15,13 @@
 
 #if JUCE_LINUX || JUCE_BSD
 #include <dlfcn.h>
+#elif JUCE_WINDOWS
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <dxgi.h>
 #endif
 
 namespace
@@ -84,6 +91,18 @@ std::string outputListText(const juce::StringArray& outputNames)
     return text;
 }
 
+bool succeedsWithinTries(const std::function<bool()>& tryOnce, int tries, std::chrono::milliseconds pause)
+{
+    for (int attempt = 0; attempt < tries; ++attempt)
+    {
+        if (attempt > 0)
+            std::this_thread::sleep_for(pause);
+        if (tryOnce())
+            return true;
+    }
+    return false;
+}
+
 bool graphicalDisplayAvailable()
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -111,19 +130,27 @@ bool graphicalDisplayAvailable()
             // connections for a moment, as Xvfb does between two runs: a few
             // tries ride that out. The connection stays open: closing it could
             // make the server reset just as JUCE connects.
-            for (int attempt = 0; attempt < 5; ++attempt)
-            {
-                if (openDisplay(nullptr) != nullptr)
-                {
-                    found->set_value(true);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-            found->set_value(false);
+            found->set_value(succeedsWithinTries([openDisplay] { return openDisplay(nullptr) != nullptr; }, 5,
+                                                 std::chrono::milliseconds(100)));
         })
         .detach();
     return answer.wait_for(displayCheckLimit) == std::future_status::ready && answer.get();
+#elif JUCE_WINDOWS
+    // JUCE's first window lists the display adapters through DXGI and uses
+    // the factory without checking that it was made: where none can be made,
+    // as under Wine now and then while it is still setting itself up, that is
+    // a crash. A few tries ride out a moment.
+    return succeedsWithinTries(
+        []
+        {
+            IDXGIFactory* factory = nullptr;
+            if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), reinterpret_cast<void**>(&factory))) ||
+                factory == nullptr)
+                return false;
+            factory->Release();
+            return true;
+        },
+        10, std::chrono::milliseconds(200));
 #else
     return true;
 #endif
@@ -131,11 +158,17 @@ bool graphicalDisplayAvailable()
 
 std::string noDisplayMessage()
 {
+#if JUCE_WINDOWS
+    return "Davirodir: no graphical display (Windows lists no display adapter to draw the window on).\n"
+           "The updater works in a window and needs one. Try again once the desktop is up.\n"
+           "Davirodir --list-outputs shows the MIDI outputs; it needs no display.\n";
+#else
     return "Davirodir: no graphical display (DISPLAY is unset or its X server cannot be reached).\n"
            "The updater works in a window and needs one. For an unattended update on a machine\n"
            "without a display, run it under a virtual X server (package xvfb):\n"
            "  xvfb-run -a Davirodir --autoupdate --outputid <n> [--file <path>]\n"
            "Davirodir --list-outputs shows the ids; it needs no display.\n";
+#endif
 }
 
 namespace

@@ -4,6 +4,7 @@
 
 class MidiPortLayer;
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,8 +39,14 @@ std::string usageText();
     and "--inputid" count them. */
 std::string outputListText(const juce::StringArray& outputNames);
 
+/** Whether tryOnce succeeds within the given number of tries, the tries a
+    pause apart; false when none does (and for no tries at all). */
+bool succeedsWithinTries(const std::function<bool()>& tryOnce, int tries, std::chrono::milliseconds pause);
+
 /** Whether the window can open: on Linux, whether the X server that DISPLAY
-    names takes a connection. Needs no part of JUCE started. */
+    names takes a connection; on Windows, whether the system lists its display
+    adapters (JUCE's first window crashes where it cannot). Needs no part of
+    JUCE started. */
 bool graphicalDisplayAvailable();
 
 /** What goes to stderr when there is no display. */

@@ -100,3 +100,38 @@ TEST(ExitStatusTable, TheReadmeTheManualPageAndHelpListEveryStatusOfTheCode)
         EXPECT_TRUE(help.contains(juce::String(status) + " ")) << "--help lacks status " << status;
 }
 } // namespace
+
+// The display check's tries: a display that comes up during them is taken,
+// one that never does is given up on after the last, never before.
+TEST(DisplayTries, StopAtTheFirstSuccessAndGiveUpAfterTheLast)
+{
+    struct Case
+    {
+        int tries;
+        int succeedsOnTry; // 0: never
+        bool available;
+        int calls;
+    };
+    for (const auto& c : {Case{5, 1, true, 1}, Case{5, 3, true, 3}, Case{5, 5, true, 5}, Case{5, 0, false, 5},
+                          Case{5, 6, false, 5}, Case{0, 1, false, 0}})
+    {
+        int calls = 0;
+        const bool available = succeedsWithinTries([&] { return ++calls == c.succeedsOnTry; }, c.tries,
+                                                   std::chrono::milliseconds(1));
+        EXPECT_EQ(available, c.available) << c.tries << " tries, success on try " << c.succeedsOnTry;
+        EXPECT_EQ(calls, c.calls) << c.tries << " tries, success on try " << c.succeedsOnTry;
+    }
+}
+
+TEST(DisplayTries, WaitTheirPauseBetweenTriesButNotAfterTheLast)
+{
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(succeedsWithinTries([] { return false; }, 3, std::chrono::milliseconds(50)));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(100));
+    EXPECT_LT(took, std::chrono::seconds(5));
+
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_TRUE(succeedsWithinTries([] { return true; }, 3, std::chrono::seconds(10)));
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(5));
+}
