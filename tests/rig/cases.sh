@@ -542,13 +542,6 @@ usb_interface() { # product
     return 1
 }
 
-# Through the window (no --autoupdate), the interface chosen in the selector:
-#   replug  update; taken off the bus at about 30 % of the image, plugged in
-#           again, chosen again, update: the whole image must follow the broken part
-#   rebind  the computer's driver lets go of the interface and takes it again at
-#           once (what a USB reset does to snd-usb-audio): the port goes and comes
-#           back under the same name at a new client number, faster than the
-#           updater looks at the list; then update: the image must arrive
 # What a case that sent nothing needs to tell why: the sequencer's clients and
 # which sound devices the updater holds open.
 note_ports() { # pid, file
@@ -594,6 +587,13 @@ click_update() { # window, recorder bytes file, result file
     return 1
 }
 
+# Through the window (no --autoupdate), the interface chosen in the selector:
+#   replug  update; taken off the bus at about 30 % of the image, plugged in
+#           again, chosen again, update: the whole image must follow the broken part
+#   rebind  the computer's driver lets go of the interface and takes it again at
+#           once (what a USB reset does to snd-usb-audio): the port goes and comes
+#           back under the same name at a new client number, faster than the
+#           updater looks at the list; then update: the image must arrive
 run_slow_window_case() { # name, image, action, device flags
     local name=$1 image=$2 action=$3 flags=${4//,/ }
     local dir=$RIG_OUT/$name dev=/tmp/dev-$name
