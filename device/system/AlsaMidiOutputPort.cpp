@@ -239,6 +239,14 @@ bool AlsaMidiOutputPort::writeRawMidi(const std::uint8_t* data, int length)
     int written = 0;
     while (written < length)
     {
+        // The kernel counts a write's bytes as in its buffer before it has
+        // copied them in, and a driver that reads meanwhile sends what the
+        // buffer held before: through snd-usb-audio, whole pieces arrived as
+        // zeros or as the bytes written 4 KB earlier. A driver reads only
+        // while the output runs. With the buffer empty, stopping the output
+        // loses nothing, and the write starts it again once its bytes are in.
+        if (!drainRawMidi() || snd_rawmidi_drop(rawmidi) < 0)
+            return false;
         const auto result = snd_rawmidi_write(rawmidi, data + written, static_cast<size_t>(length - written));
         if (result > 0)
         {

@@ -83,6 +83,8 @@ private:
     bool waitUntil(std::chrono::steady_clock::time_point deadline);
     bool isCancelled();
     bool outputPiece(const std::uint8_t* data, int length);
+    /** Writes into an empty kernel buffer only, with the driver's output
+        stopped until the bytes are in. */
     bool writeRawMidi(const std::uint8_t* data, int length);
     /** Waits until the kernel has handed every byte to the device. */
     bool drainRawMidi();

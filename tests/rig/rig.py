@@ -292,11 +292,30 @@ def port_state(results, case):
     return "; ".join(parts)
 
 
+def differing_runs(got, sent, shown=3):
+    """Where the bytes both hold differ: ", 15 bytes differ at 1140 (00 00 00 ...)", or ""."""
+    runs = []
+    for i in range(min(len(got), len(sent))):
+        if got[i] == sent[i]:
+            continue
+        if runs and runs[-1][1] == i:
+            runs[-1][1] = i + 1
+        else:
+            runs.append([i, i + 1])
+    if not runs:
+        return ""
+    parts = [f"{end - start} at {start} ({got[start:min(end, start + 4)].hex(' ')}{' ...' if end - start > 4 else ''})"
+             for start, end in runs[:shown]]
+    more = f" and {len(runs) - shown} more runs" if len(runs) > shown else ""
+    return f"; bytes differ: {', '.join(parts)}{more}"
+
+
 def check_identical(got, sent):
     if got == sent:
         return []
     same = next((i for i in range(min(len(got), len(sent))) if got[i] != sent[i]), min(len(got), len(sent)))
-    return [f"the device got {len(got)} bytes of the {len(sent)} sent; first difference at byte {same}"]
+    return [f"the device got {len(got)} bytes of the {len(sent)} sent; first difference at byte {same}"
+            f"{differing_runs(got, sent)}"]
 
 
 # amidi's 20000 bytes through a 64-byte interface: the kernel takes at most its
@@ -447,7 +466,8 @@ def check(results, images, case):
             else:
                 broken, after = got[: cuts[-1]], got[cuts[-1]:]
                 if sent[: len(broken)] != broken or not 0 < len(broken) < len(sent):
-                    faults.append(f"before the unplug the device got {len(broken)} bytes, not the start of the image")
+                    faults.append(f"before the unplug the device got {len(broken)} bytes, not the start of the image"
+                                  f"{differing_runs(broken, sent)}")
                 faults += [f"after the replug, {fault}" for fault in check_identical(after, sent)]
         if got[-len(sent):] != sent:
             state = port_state(results, case)
