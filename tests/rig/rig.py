@@ -292,8 +292,8 @@ def port_state(results, case):
     return "; ".join(parts)
 
 
-def differing_runs(got, sent, shown=3):
-    """Where the bytes both hold differ: ", 15 bytes differ at 1140 (00 00 00 ...)", or ""."""
+def differing_runs(got, sent):
+    """[start, end) of each stretch where the bytes both hold differ, in order; empty when none do."""
     runs = []
     for i in range(min(len(got), len(sent))):
         if got[i] == sent[i]:
@@ -302,6 +302,11 @@ def differing_runs(got, sent, shown=3):
             runs[-1][1] = i + 1
         else:
             runs.append([i, i + 1])
+    return runs
+
+
+def describe_runs(got, runs, shown=3):
+    """"; bytes differ: 15 at 1140 (00 00 00 00 ...)" for the first few runs, or "" for none."""
     if not runs:
         return ""
     parts = [f"{end - start} at {start} ({got[start:min(end, start + 4)].hex(' ')}{' ...' if end - start > 4 else ''})"
@@ -313,9 +318,10 @@ def differing_runs(got, sent, shown=3):
 def check_identical(got, sent):
     if got == sent:
         return []
-    same = next((i for i in range(min(len(got), len(sent))) if got[i] != sent[i]), min(len(got), len(sent)))
+    runs = differing_runs(got, sent)
+    same = runs[0][0] if runs else min(len(got), len(sent))
     return [f"the device got {len(got)} bytes of the {len(sent)} sent; first difference at byte {same}"
-            f"{differing_runs(got, sent)}"]
+            f"{describe_runs(got, runs)}"]
 
 
 # amidi's 20000 bytes through a 64-byte interface: the kernel takes at most its
@@ -467,7 +473,7 @@ def check(results, images, case):
                 broken, after = got[: cuts[-1]], got[cuts[-1]:]
                 if sent[: len(broken)] != broken or not 0 < len(broken) < len(sent):
                     faults.append(f"before the unplug the device got {len(broken)} bytes, not the start of the image"
-                                  f"{differing_runs(broken, sent)}")
+                                  f"{describe_runs(broken, differing_runs(broken, sent))}")
                 faults += [f"after the replug, {fault}" for fault in check_identical(after, sent)]
         if got[-len(sent):] != sent:
             state = port_state(results, case)
