@@ -110,11 +110,14 @@ wait_for_exit() { # pid, seconds; true when it ended
     done
 }
 
-# Clicks the close button drawn at the right end of the main window's title bar.
+# Clicks the close button drawn at the right end of the main window's title bar,
+# once the pointer is there (--sync): a click sent with the move was now and then
+# lost under emulation, and the updater ran on to the end.
 close_window() { # pid
-    local id
-    id=$(main_window "$1" 0) || return 1
-    click_in "$id" -20 17
+    local at
+    at=$(close_point "$1") || return 1
+    # shellcheck disable=SC2086 # x and y
+    xdotool mousemove --sync $at click 1
 }
 
 # The screen point of the main window's close button, "x y": found before it is
@@ -365,7 +368,7 @@ run_hotplug_case() { # name, image, action
     choose_output "$app" "$window" "$id"
     echo "button_chosen=$(button_colour "$window" "$dir/chosen.png")" >>"$result"
     echo "update_at=$(now)" >>"$result"
-    click_in "$window" "$update_x" "$update_y"
+    click_update "$window" "$rec.syx" "$result" || true
     wait_for_bytes "$rec.syx" "$size" 30 || echo "rig: the image did not reach the device" | tee -a "$dir/app.log"
     echo "received_at=$(now)" >>"$result"
 
