@@ -5,6 +5,7 @@
 #include "app/ModalAlertSink.h"
 #include "app/WindowsConsole.h"
 #include "app/WineRepaintPump.h"
+#include "app/XEventQueueWake.h"
 #include "device/MidiPortLayer.h"
 #include "upload/RealUploadClock.h"
 
@@ -50,6 +51,7 @@ private:
     RealUploadClock clock;
     ModalAlertSink alerts;
     WineRepaintPump repaintPump;
+    XEventQueueWake xEventQueueWake;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian 12), configures and builds.
 #   tools/bootstrap.sh [build-dir] [extra cmake arguments...]
-# Only missing packages are installed; with sudo when not root.
+# Only missing packages are installed; with sudo when not root. JOBS: parallel
+# compile jobs (default: one per processor).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -16,4 +17,4 @@ install_missing cmake ninja-build g++ pkg-config ccache juce-modules-source liba
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${JOBS:-$(nproc)}"

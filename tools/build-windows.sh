@@ -3,7 +3,7 @@
 # installs what it needs, builds static libpng and libjpeg-turbo from Debian's own
 # source packages (once, cached in the build tree), builds Davirodir.exe (static:
 # no MinGW DLLs beside it), the zip Davirodir-<version>-windows-x64.zip, and the
-# test-only winmm.dll the Wine tests use. The last line printed is the exe's path.
+# test-only winmm.dll and display-ready.exe the Wine tests use. The last line printed is the exe's path.
 #   tools/build-windows.sh [build-dir]      default: <repo>/build-win
 # Environment: JOBS (default 2).
 set -euo pipefail
@@ -125,6 +125,9 @@ fi
 mkdir -p "$build/tests"
 x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -Werror -Wno-attributes -shared -static-libgcc \
     -o "$build/tests/winmm.dll" "$root/tests/wine/TestWinmm.c"
+# And the program that tells a Wine prefix is ready for a window (tests/wine/fresh-wine-prefix.sh).
+x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -Werror -static-libgcc \
+    -o "$build/tests/display-ready.exe" "$root/tests/wine/DisplayReady.c" -ldxgi -ldxguid
 
 version=$(sed -n 's/^project(Davirodir VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 package=$build/package

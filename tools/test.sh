@@ -3,7 +3,7 @@
 # (under Xvfb when there is no display). Exits non-zero on any failure.
 #   tools/test.sh           everything (what CI runs): the fast suite, the heavy rows (Windows
 #                           under Wine, the package, then the USB MIDI rig), the sanitizer
-#                           builds and a short fuzz run
+#                           builds and a short fuzz run; ends with a table of each phase's time
 #   tools/test.sh --quick   the everyday command: the fast suite (unit, gui, golden, e2e) on
 #                           the normal build
 set -euo pipefail
@@ -19,24 +19,62 @@ suite() { # build-dir, ctest arguments...
     with_display ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "$@"
 }
 
-echo "== build and test suite"
+# Each phase's name, seconds and outcome, printed as one table at the end,
+# whether the run passed or stopped at a failure.
+phase_rows=()
+phase() { # name, command...
+    local name=$1 started=$SECONDS status=0
+    shift
+    echo "== $name"
+    "$@" || status=$?
+    phase_rows+=("$name $((SECONDS - started)) $([ "$status" -eq 0 ] && echo passed || echo "FAILED ($status)")")
+    return "$status"
+}
+print_phases() {
+    [ ${#phase_rows[@]} -gt 0 ] || return 0
+    echo
+    printf '%-12s %8s  %s\n' phase time outcome
+    local row name seconds outcome
+    for row in "${phase_rows[@]}"; do
+        read -r name seconds outcome <<<"$row"
+        printf '%-12s %4d:%02d  %s\n' "$name" $((seconds / 60)) $((seconds % 60)) "$outcome"
+    done
+    printf '%-12s %4d:%02d\n' total $((SECONDS / 60)) $((SECONDS % 60))
+}
+trap print_phases EXIT
+
 if [ "$quick" -eq 1 ]; then
-    "$root/tools/bootstrap.sh" "$root/build" -DDAVIRODIR_HEAVY_TESTS=OFF
-    suite "$root/build"
+    phase build "$root/tools/bootstrap.sh" "$root/build" -DDAVIRODIR_HEAVY_TESTS=OFF
+    phase suite suite "$root/build"
     exit 0
 fi
-"$root/tools/bootstrap.sh" "$root/build" -DDAVIRODIR_HEAVY_TESTS=ON
-suite "$root/build" -LE rig
 
-echo "== USB MIDI rig tests (the updater against Linux's own drivers, in a VM)"
-rig_started=$SECONDS
-rig_status=0
-ctest --test-dir "$root/build" --output-on-failure -L rig || rig_status=$?
-echo "== USB MIDI rig tests took $((SECONDS - rig_started)) s"
-python3 "$root/tests/rig/rig.py" table "$root/build/usb-midi-vm/results" "$root/build/usb-midi-vm/images" || true
-[ "$rig_status" -eq 0 ]
+phase build "$root/tools/bootstrap.sh" "$root/build" -DDAVIRODIR_HEAVY_TESTS=ON
+phase suite suite "$root/build" -LE "rig|windows|package"
+phase windows suite "$root/build" -L windows
+phase package suite "$root/build" -L package
 
-if [ -x "$root/tools/sanitizers.sh" ]; then
-    "$root/tools/sanitizers.sh"
-fi
+# The rig's guest has one processor and QEMU keeps one of the host's two busy:
+# the sanitizer trees compile on the other, at the lowest priority and one job
+# at a time, so the guest's clock keeps its pace.
+sanitizer_log=$root/build/sanitizer-builds.log
+# A process group of their own, so that a run that stops early stops them too.
+JOBS=1 setsid nice -n 19 "$root/tools/sanitizers.sh" build >"$sanitizer_log" 2>&1 &
+sanitizer_builds=$!
+trap 'kill -- -"$sanitizer_builds" 2>/dev/null; print_phases' EXIT
+
+rig() {
+    local status=0
+    ctest --test-dir "$root/build" --output-on-failure -L rig || status=$?
+    python3 "$root/tests/rig/rig.py" table "$root/build/usb-midi-vm/results" "$root/build/usb-midi-vm/images" || true
+    return "$status"
+}
+phase rig rig
+
+sanitizer_builds_done() {
+    wait "$sanitizer_builds" || { tail -n 40 "$sanitizer_log"; return 1; }
+}
+phase san-build sanitizer_builds_done
+phase sanitizers "$root/tools/sanitizers.sh" test
+phase fuzz "$root/tools/sanitizers.sh" fuzz
 echo "All tests passed."
