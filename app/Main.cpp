@@ -1,6 +1,7 @@
 #include "app/BeforeAnyWindow.h"
 #include "app/CommandLine.h"
 #include "app/ExitPolicy.h"
+#include "app/InputTrace.h"
 #include "app/MainWindow.h"
 #include "app/ModalAlertSink.h"
 #include "app/WindowsConsole.h"
@@ -26,6 +27,11 @@ public:
         setApplicationReturnValue(exitstatus::completed);
         // The user asks for virtual ports through the environment, read here only.
         ports = MidiPortLayer::createFromEnvironment();
+        // Where the rig's synthetic clicks went, for a case whose click did nothing.
+        if (const auto trace = juce::SystemStats::getEnvironmentVariable("DAVIRODIR_TRACE_INPUT", {});
+            trace.isNotEmpty())
+            inputTrace =
+                std::make_unique<InputTrace>(juce::File::getCurrentWorkingDirectory().getChildFile(trace));
         // JUCE quotes arguments that hold blanks; the path must arrive as typed.
         mainWindow =
             std::make_unique<MainWindow>(joinArguments(getCommandLineParameterArray()),
@@ -37,6 +43,7 @@ public:
         if (!initialised)
             std::cerr << anotherInstanceMessage() << std::flush;
         mainWindow = nullptr;
+        inputTrace = nullptr;
     }
 
     const juce::String getApplicationName() override { return "Davirodir by Zevarir"; }
@@ -52,6 +59,7 @@ private:
     ModalAlertSink alerts;
     WineRepaintPump repaintPump;
     XEventQueueWake xEventQueueWake;
+    std::unique_ptr<InputTrace> inputTrace;
     std::unique_ptr<MainWindow> mainWindow;
 };
 

@@ -85,3 +85,35 @@ TEST(XEventQueueWake, AClickLeftInXlibsQueueIsTakenWithoutAnotherEvent)
     EXPECT_EQ(window.clicks, 1);
 }
 } // namespace
+
+#include "app/InputTrace.h"
+
+namespace
+{
+// The rig reads this trace to tell a click lost before the updater's
+// components from one a component heard and ignored.
+TEST(InputTrace, NamesTheComponentEachPressAndReleaseReachedAndWhetherItWasEnabled)
+{
+    testsupport::TemporaryDirectory directory;
+    const auto file = directory.file("input.log");
+    WindowWithButton window;
+    ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return window.content.isShowing(); }, 5000));
+    {
+        InputTrace trace(file);
+        XEventQueueWake wake;
+        window.queueClickOnButton();
+        ASSERT_TRUE(testsupport::runMessageLoopUntil([&] { return window.clicks == 1; }, 5000));
+        window.button.setEnabled(false);
+        window.queueClickOnButton();
+        testsupport::runMessageLoopFor(300);
+    }
+    juce::StringArray lines;
+    lines.addLines(file.loadFileAsString().trim());
+    ASSERT_EQ(lines.size(), 4) << file.loadFileAsString();
+    const char* expected[] = {"press update enabled", "release update enabled", "press update disabled",
+                              "release update disabled"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lines[i].fromFirstOccurrenceOf(" ", false, false), expected[i]) << lines[i];
+    EXPECT_EQ(window.clicks, 1);
+}
+} // namespace

@@ -44,6 +44,19 @@ done
 DISPLAY=:$(head -1 "$display_fd")
 export DISPLAY
 
+# For a click that did nothing, where it was lost: the X server's raw presses
+# (xinput, stamped with the seconds since boot as they come) and the updater's
+# own trace of the presses its components heard.
+xinput_log=/tmp/xinput.log
+export DAVIRODIR_TRACE_INPUT=/tmp/input-trace.log
+: >"$DAVIRODIR_TRACE_INPUT"
+if command -v xinput >/dev/null; then
+    xinput test-xi2 --root 2>&1 | grep --line-buffered '^EVENT' | while IFS= read -r line; do
+        read -r up _ </proc/uptime
+        echo "$up $line"
+    done >"$xinput_log" &
+fi
+
 # Centiseconds since boot, without starting a process (they start slowly here).
 now_cs() {
     local up _
@@ -264,7 +277,13 @@ run_case() { # name, image file or "builtin", action (finish | close | unplug), 
     close)
         if wait_into_upload "$rec.log" 3 60; then
             echo "action_at=$(now)" >>"$result"
-            close_window "$app" || echo "rig: no main window to close" | tee -a "$dir/app.log"
+            local since
+            since=$(now)
+            if close_window "$app"; then
+                wait_for_exit "$app" 5 || note_click close "$(main_window "$app" 5)" "$since" "$result"
+            else
+                echo "rig: no main window to close" | tee -a "$dir/app.log"
+            fi
         else
             echo "rig: nothing reached the device" | tee -a "$dir/app.log"
         fi
@@ -392,8 +411,12 @@ run_hotplug_case() { # name, image, action
         start_recorder "/tmp/after-$name" || return 1
         sleep 2
         echo "button_replugged=$(button_colour "$window" "$dir/replugged.png")" >>"$result"
+        local since
+        since=$(now)
         click_in "$window" "$update_x" "$update_y"
         sleep 2 # the image would start arriving within half a second
+        # Nothing may follow this click, so it must be seen to have arrived.
+        note_click update "$window" "$since" "$result"
     fi
 
     sleep 1 # bytes still on their way
@@ -505,8 +528,11 @@ run_slow_case() { # name, image or "builtin", action, seconds allowed, device fl
             if [ -n "$close_at" ]; then
                 # The time the updater has is counted from the click itself.
                 echo "action_at=$(now)" >>"$result"
+                local since
+                since=$(now)
                 # shellcheck disable=SC2086 # x and y
                 xdotool mousemove --sync $close_at click 1
+                wait_for_exit "$app" 5 || note_click close "$(main_window "$app" 5)" "$since" "$result"
             fi
         else
             echo "rig: the device never stalled" | tee -a "$dir/app.log"
@@ -573,20 +599,57 @@ note_threads() { # pid, file
     } >"$2" 2>&1 || true
 }
 
-# Clicks update until the device gets a byte beyond those it has; false after
-# three clicks. Under emulation Xvfb now and then loses a synthetic click: the
-# window is told the pointer came over the button and never hears the press
-# (seen with a mouse listener on the whole desktop; the right port was open and
-# the button enabled). A user clicks again; so does this, and notes the lost
-# click (update_click_lost_at=) for the table.
+# Where a click that did nothing was lost, in one line: the X server got no
+# press; or it got one over another window; or over the updater's window, and
+# no component of the updater heard it; or which component heard it. Reads the
+# logs of the raw presses and of the updater's components since the click.
+click_lost_where() { # updater's window, seconds since boot before the click
+    local since=$2 under name heard
+    if [ ! -s "$xinput_log" ]; then
+        echo "unknown: no log of the X server's presses (is xinput installed?)"
+        return
+    fi
+    if ! awk -v t="$since" '$1 + 0 >= t + 0 && /RawButtonPress/ { found = 1 } END { exit !found }' "$xinput_log"; then
+        echo "the X server got no press"
+        return
+    fi
+    under=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
+    if [ "$under" != "$1" ]; then
+        name=$(xdotool getwindowname "$under" 2>/dev/null || true)
+        echo "the X server got the press over window $under (${name:-untitled}), not the updater's $1"
+        return
+    fi
+    heard=$(awk -v t="$since" '$1 + 0 >= t + 0 && $2 == "press" { print $3 " (" $4 ")"; exit }' \
+        "$DAVIRODIR_TRACE_INPUT")
+    if [ -z "$heard" ]; then
+        echo "the X server got the press over the updater's window; no component of the updater heard it"
+    else
+        echo "heard by the updater's $heard"
+    fi
+}
+
+# Notes where a click went when what it should have done did not follow:
+# <key>_click_lost=<where> when no component of the updater heard it (the
+# case then fails on it), <key>_click_heard=<component> when one did.
+note_click() { # key, updater's window, seconds since boot before the click, result file
+    local where
+    where=$(click_lost_where "$2" "$3")
+    case "$where" in
+    "heard by "*) echo "${1}_click_heard=${where#heard by }" >>"$4" ;;
+    *) echo "${1}_click_lost=$where" >>"$4" ;;
+    esac
+}
+
+# Clicks update once; false when the device gets no byte beyond those it has
+# within 10 s, with where the click went noted (note_click). A case never
+# clicks again: a lost click is a fault to find, not to hide.
 click_update() { # window, recorder bytes file, result file
-    local before _
+    local before since
     before=$(stat -c %s "$2" 2>/dev/null || echo 0)
-    for _ in 1 2 3; do
-        click_in "$1" "$update_x" "$update_y"
-        wait_for_bytes "$2" $((before + 1)) 10 && return 0
-        echo "update_click_lost_at=$(now)" >>"$3"
-    done
+    since=$(now)
+    click_in "$1" "$update_x" "$update_y"
+    wait_for_bytes "$2" $((before + 1)) 10 && return 0
+    note_click update "$1" "$since" "$3"
     return 1
 }
 

@@ -248,11 +248,17 @@ def check_stalled(result, results, case, sent, got):
 
 
 def lost_clicks(results, case):
-    """How often update had to be clicked again (cases.sh click_update)."""
+    """The clicks of the case that no component of the updater heard, as
+    (button, where it was lost) (cases.sh note_click)."""
     path = os.path.join(results, case, "result")
     if not os.path.exists(path):
-        return 0
-    return sum(line.startswith("update_click_lost_at=") for line in open(path, encoding="utf-8"))
+        return []
+    lost = []
+    for line in open(path, encoding="utf-8"):
+        key, _, where = line.rstrip("\n").partition("=")
+        if key.endswith("_click_lost"):
+            lost.append((key[: -len("_click_lost")], where))
+    return lost
 
 
 def port_state(results, case):
@@ -393,6 +399,7 @@ def check(results, images, case):
     status = result.get("status")
     if result.get("received_xruns") not in ("0", None):
         faults.append(f"the recorder lost {result['received_xruns']} bytes itself (a fault of the rig)")
+    faults += [f"the click on {button} was lost: {where}" for button, where in lost_clicks(results, case)]
 
     if action == "finish":
         if status != "0":
@@ -720,16 +727,16 @@ WEAK_CASES = {
 
 
 def table(results, images):
-    print("| case | sent | arrived at the device | exit status | overrun lines | run time |")
-    print("|---|---|---|---|---|---|")
+    print("| case | sent | arrived at the device | exit status | overrun lines | lost clicks | run time |")
+    print("|---|---|---|---|---|---|---|")
     for case, (image_name, action) in CASES.items():
         if action == "modes":
             faults = check_modes(results, case)
-            print(f"| {case} | amidi, 20000 B per mode | {'; '.join(faults) or 'all modes as expected'} | | | |")
+            print(f"| {case} | amidi, 20000 B per mode | {'; '.join(faults) or 'all modes as expected'} | | | | |")
             continue
         result = load_result(results, case)
         if result is None:
-            print(f"| {case} | | not run | | | |")
+            print(f"| {case} | | not run | | | | |")
             continue
         sent = image_bytes(images, image_name)
         got = read(os.path.join(results, case, "received.syx"))
@@ -752,11 +759,9 @@ def table(results, images):
         if action == "rebind" and "port_back_at" in result:
             note = (f", port {result.get('port')} away {seconds(result, 'rebind_at', 'port_back_at') * 1000:.0f} ms, "
                     f"back at {result.get('port_replugged')}")
-        lost = lost_clicks(results, case)
-        if lost:
-            note += f", update clicked again after {lost} lost click{'s' if lost > 1 else ''}"
         print(f"| {case} | {len(sent)} B | {arrived} | {result.get('status')}{note} | "
-              f"{overruns(results, case)} | {seconds(result, 'started', 'ended'):.1f} s |")
+              f"{overruns(results, case)} | {len(lost_clicks(results, case))} | "
+              f"{seconds(result, 'started', 'ended'):.1f} s |")
 
 
 def main(argv):

@@ -21,7 +21,7 @@ sudo=""
 # The guest runs the host's own programs, so everything it uses is a host package.
 source "$root/tools/lib.sh"
 install_missing qemu-system-x86 busybox-static cpio kmod alsa-utils python3 gcc libc6-dev libasound2-dev \
-    xvfb xauth xdotool imagemagick procps util-linux
+    xvfb xauth xdotool xinput imagemagick procps util-linux
 
 # Debian's kernel, unpacked (not installed): the guest gets the very drivers a
 # Debian computer uses for a USB MIDI interface.
