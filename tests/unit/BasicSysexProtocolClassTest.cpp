@@ -111,15 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0xf0, 0x01, 0xf7}, {0xf0, 0x02, 0x03, 0xf7}, {0xf0, 0xf7}},
                      {0.33, 0.78, 1.0},
                      true},
-        ScheduleCase{"MessageLackingItsF7JoinsTheNext",
-                     {0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7},
-                     {{0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7}},
-                     {1.0},
-                     false},
         // 6 of 9 bytes shows 0.67.
-        ScheduleCase{"JoinedBlockThenAnother",
-                     {0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7, 0xf0, 0x04, 0xf7},
-                     {{0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7}, {0xf0, 0x04, 0xf7}},
+        ScheduleCase{"TwoMessagesOfDifferentLengths",
+                     {0xf0, 0x01, 0x02, 0x7f, 0x03, 0xf7, 0xf0, 0x04, 0xf7},
+                     {{0xf0, 0x01, 0x02, 0x7f, 0x03, 0xf7}, {0xf0, 0x04, 0xf7}},
                      {0.67, 1.0},
                      false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -338,7 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"StrayByteBetweenMessages", {0xf0, 0x01, 0xf7, 0x55, 0xf0, 0x02, 0xf7}},
                       DamagedCase{"StrayByteAtTheEnd", {0xf0, 0x01, 0xf7, 0x00}},
                       DamagedCase{"TruncatedLastMessage", {0xf0, 0x01, 0xf7, 0xf0, 0x02, 0x03}},
-                      DamagedCase{"Empty", {}}, DamagedCase{"LoneF7", {0xf7}}, DamagedCase{"LoneF0", {0xf0}}),
+                      DamagedCase{"Empty", {}}, DamagedCase{"LoneF7", {0xf7}}, DamagedCase{"LoneF0", {0xf0}},
+                      // A status byte inside a message would cut it short on the wire.
+                      DamagedCase{"MessageLackingItsF7BeforeTheNext", {0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7}},
+                      DamagedCase{"ChannelStatusInsideAMessage",
+                                  {0xf0, 0x01, 0xf7, 0xf0, 0x90, 0x3c, 0x40, 0xf7}},
+                      DamagedCase{"RealtimeByteInsideAMessage", {0xf0, 0x01, 0xf8, 0x02, 0xf7}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SysexUploadTestFixture, ADamagedImageWithoutAutomaticUpdateReportsNoEndAndIsAnnouncedEachRun)
