@@ -44,13 +44,16 @@ protected:
 
     Services services(MidiPortLayer& portsToUse)
     {
-        return {portsToUse, clock, recorder,
+        return {portsToUse,
+                clock,
+                recorder,
                 [this](int status)
                 {
                     lastQuitStatus = status;
                     ++quitRequests;
                 },
-                progressLines};
+                progressLines,
+                errors};
     }
 
     void holdClockCalls(std::function<bool(int ms)> holds) { clock.holdWhile(std::move(holds)); }
@@ -83,6 +86,7 @@ protected:
     std::atomic<int> quitRequests{0};
     std::vector<testsupport::AlertRecorder::Alert>& alerts = recorder.alerts;
     std::ostringstream progressLines;
+    std::ostringstream errors;
     std::unique_ptr<ContentComp> panel;
 };
 

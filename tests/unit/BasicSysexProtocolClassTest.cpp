@@ -1,6 +1,8 @@
 #include "SysexUploadTestFixture.h"
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace
 {
@@ -219,6 +221,36 @@ TEST_F(SysexUploadRestart, WhileCompletingResetsTheShownProgressAndStartsNothing
     EXPECT_EQ(protocol->getProgress(), 0.0);
     EXPECT_EQ(protocol->getStatusText(), "Please turn power off and on again");
     EXPECT_EQ(protocol->getLastOutcome(), Outcome::completed);
+}
+
+// A close in the pause after a message: the device has that message whole, so
+// the counts a driving program reads include it, while the bar does not move.
+TEST_F(SysexUploadTestFixture, AStopInThePauseAfterAMessageStillCountsThatMessage)
+{
+    std::mutex countsLock;
+    std::vector<std::pair<std::uint32_t, int>> counts;
+    BasicSysexProtocolClass::Reports reports;
+    reports.messageSent = [&](std::uint32_t bytes, int messages)
+    {
+        const std::lock_guard<std::mutex> guard(countsLock);
+        counts.emplace_back(bytes, messages);
+    };
+    imageFile = std::make_unique<SysexUploadImageFile>(threeMessages);
+    protocol = std::make_unique<BasicSysexProtocolClass>(&device, imageFile->get(), clock, reports);
+    holdAtCall(1); // the pause after the second message
+    protocol->startUpload();
+    waitUntilHeld();
+    protocol->signalThreadShouldExit();
+    gate.open.signal();
+    waitForTheEnd();
+
+    EXPECT_EQ(device.getSends().size(), 2u);
+    const std::lock_guard<std::mutex> guard(countsLock);
+    // 3 bytes, then 3 + 4.
+    EXPECT_EQ(counts, (std::vector<std::pair<std::uint32_t, int>>{{3u, 1}, {7u, 2}}));
+    EXPECT_EQ(protocol->getUploadProgress(), 3.0 / 9.0)
+        << "a stopped run never shows its last message as done";
+    EXPECT_EQ(protocol->getLastOutcome(), Outcome::stopped);
 }
 
 TEST_F(SysexUploadRestart, AfterFinishingSendsTheWholeImageAgain)
