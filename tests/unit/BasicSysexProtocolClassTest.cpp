@@ -229,14 +229,14 @@ TEST_F(SysexUploadTestFixture, AStopInThePauseAfterAMessageStillCountsThatMessag
 {
     std::mutex countsLock;
     std::vector<std::pair<std::uint32_t, int>> counts;
-    BasicSysexProtocolClass::Reports reports;
-    reports.messageSent = [&](std::uint32_t bytes, int messages)
+    BasicSysexProtocolClass::Reports counting;
+    counting.messageSent = [&](std::uint32_t bytes, int messages)
     {
         const std::lock_guard<std::mutex> guard(countsLock);
         counts.emplace_back(bytes, messages);
     };
     imageFile = std::make_unique<SysexUploadImageFile>(threeMessages);
-    protocol = std::make_unique<BasicSysexProtocolClass>(&device, imageFile->get(), clock, reports);
+    protocol = std::make_unique<BasicSysexProtocolClass>(&device, imageFile->get(), clock, counting);
     holdAtCall(1); // the pause after the second message
     protocol->startUpload();
     waitUntilHeld();
