@@ -4,6 +4,7 @@
 #include "app/ExitPolicy.h"
 #include "upload/SysexFraming.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace
