@@ -3,6 +3,8 @@
 #include "app/CommandLine.h"
 #include "app/ExitPolicy.h"
 #include "app/InterfaceCheck.h"
+#include "app/ProgressLines.h"
+#include "app/UnattendedRun.h"
 #include "device/MidiPortLayer.h"
 #include "firmware/FirmwareImage.h"
 #include "upload/SysexFraming.h"
@@ -181,47 +183,14 @@ std::string joinedArguments(const std::vector<std::string>& arguments)
     return joinArguments(words).toStdString();
 }
 
-int checkInterface(const CommandLineOptions& options, MidiPortLayer& ports, std::ostream& out,
-                   std::ostream& err)
+int checkInterface(const UnattendedDecision& decision, MidiPortLayer& ports, std::ostream& out)
 {
-    const auto outputs = ports.getOutputNames();
-    const auto inputs = ports.getInputNames();
-    // Test data goes only to a port the user named.
-    if (options.outputIdGiven == 0 || options.inputIdGiven == 0)
-    {
-        err << "Davirodir: --check-interface needs --outputid <n> and --inputid <n>: the interface's MIDI "
-               "output and input, as --list-outputs and --list-inputs number them.\n";
-        return exitstatus::commandLineUnusable;
-    }
-    if (options.outputIdGiven > outputs.size() || options.inputIdGiven > inputs.size())
-    {
-        err << "Davirodir: there is no output " << options.outputIdGiven << " or no input "
-            << options.inputIdGiven << " (" << outputs.size() << " outputs, " << inputs.size()
-            << " inputs; see --list-outputs and --list-inputs).\n";
-        return exitstatus::commandLineUnusable;
-    }
-
-    std::unique_ptr<FirmwareImage> image;
-    if (options.fileGiven && options.filePath.isNotEmpty())
-    {
-        image = std::make_unique<FirmwareImage>(options.filePath);
-        if (const auto& problem = image->getProblem())
-        {
-            err << "Davirodir: " << problem->title.toStdString() << "\n";
-            return exitstatus::commandLineUnusable;
-        }
-    }
-    if (image == nullptr || image->getData() == nullptr)
-        image = std::make_unique<FirmwareImage>();
-    const auto* data = image->getData();
-    const auto size = static_cast<std::size_t>(image->getSize());
-    if (!isCleanSysexImage(data, size))
-    {
-        err << "Davirodir: the firmware image is damaged: nothing was sent.\n";
-        return exitstatus::damagedImage;
-    }
-    return InterfaceCheck::run(ports, options.outputIdGiven - 1, options.inputIdGiven - 1,
-                               options.speedPercent,
+    // The built-in image is clean; a named one was checked with the command line.
+    const FirmwareImage builtIn;
+    const auto* data = decision.filePath ? decision.fileImage.data() : builtIn.getData();
+    const auto size =
+        decision.filePath ? decision.fileImage.size() : static_cast<std::size_t>(builtIn.getSize());
+    return InterfaceCheck::run(ports, decision.outputId - 1, decision.inputId - 1, decision.speedPercent,
                                InterfaceCheck::messagesFor(InterfaceCheck::messageSizesOf(data, size)), out);
 }
 } // namespace
@@ -229,7 +198,8 @@ int checkInterface(const CommandLineOptions& options, MidiPortLayer& ports, std:
 std::optional<int> answerBeforeAnyWindow(const std::vector<std::string>& argumentsAfterProgram,
                                          const juce::String& version,
                                          const std::function<std::unique_ptr<MidiPortLayer>()>& makePorts,
-                                         std::ostream& out, std::ostream& err)
+                                         std::ostream& out, std::ostream& err,
+                                         juce::String& windowCommandLine)
 {
     const auto which = firstArgumentSwitch(argumentsAfterProgram);
     switch (which)
@@ -251,19 +221,45 @@ std::optional<int> answerBeforeAnyWindow(const std::vector<std::string>& argumen
         break;
     }
 
-    const auto options =
-        interpretCommandLine(juce::String::fromUTF8(joinedArguments(argumentsAfterProgram).c_str()));
-    if (options.speedProblem.isNotEmpty())
+    const auto mode = unattendedModeOf(argumentsAfterProgram);
+    if (mode == UnattendedDecision::Mode::window)
     {
-        err << "Davirodir: " << options.speedProblem.toStdString() << ". Nothing was sent.\n" << std::flush;
-        return exitstatus::commandLineUnusable;
+        // The window reads the rest leniently; only a bad --speed is refused.
+        const auto options =
+            interpretCommandLine(juce::String::fromUTF8(joinedArguments(argumentsAfterProgram).c_str()));
+        if (options.speedProblem.isNotEmpty())
+        {
+            err << "Davirodir: " << options.speedProblem.toStdString() << ". Nothing was sent.\n"
+                << std::flush;
+            return exitstatus::commandLineUnusable;
+        }
     }
-    if (which == FirstArgumentSwitch::checkInterface)
+    else
     {
-        const auto status = checkInterface(options, *makePorts(), out, err);
-        out << std::flush;
-        err << std::flush;
-        return status;
+        auto ports = makePorts();
+        const auto decision = decideUnattendedRun(argumentsAfterProgram, ports->getOutputNames(),
+                                                  ports->getInputNames(), readWholeFile);
+        if (decision.status != exitstatus::completed)
+        {
+            err << decision.message << std::flush;
+            // A driving program reads how the update ended from the progress lines too.
+            if (mode == UnattendedDecision::Mode::automaticUpdate &&
+                decision.status == exitstatus::damagedImage)
+            {
+                const auto& bytes = decision.fileImage;
+                ProgressLines(out, static_cast<std::uint32_t>(bytes.size()),
+                              countMessages(bytes.data(), bytes.size()))
+                    .ended(exitStatusWord(decision.status), decision.status);
+            }
+            return decision.status;
+        }
+        if (mode == UnattendedDecision::Mode::interfaceCheck)
+        {
+            const auto status = checkInterface(decision, *ports, out);
+            out << std::flush;
+            return status;
+        }
+        windowCommandLine = automaticWindowCommandLine(decision);
     }
 
     if (!graphicalDisplayAvailable())

@@ -53,11 +53,16 @@ bool graphicalDisplayAvailable();
 std::string noDisplayMessage();
 
 /** Answers a first-argument switch, a command line that cannot be used
-    (status 6, a bad --speed) or a start without a display, on out and err,
-    and returns the exit status; returns nothing when the window should open.
-    makePorts gives the MIDI ports as the window would see them; it is called
-    only for a switch that needs them. */
+    (status 6, see UnattendedRun.h; status 1 for a damaged image named with
+    --autoupdate, with its progress line), the interface check or a start
+    without a display, on out and err, and returns the exit status; returns
+    nothing when the window should open. For an automatic update that goes
+    ahead, windowCommandLine is set to the line the window is to read instead
+    of the arguments; otherwise it is left as it is. makePorts gives the MIDI
+    ports as the window would see them; it is called only for a switch or a
+    run that needs them. */
 std::optional<int> answerBeforeAnyWindow(const std::vector<std::string>& argumentsAfterProgram,
                                          const juce::String& version,
                                          const std::function<std::unique_ptr<MidiPortLayer>()>& makePorts,
-                                         std::ostream& out, std::ostream& err);
+                                         std::ostream& out, std::ostream& err,
+                                         juce::String& windowCommandLine);

@@ -81,9 +81,20 @@ ContentComp::ContentComp(juce::Component* mainWindow, const juce::String& comman
 
     if (options.autoUpdate)
     {
+        if (automaticFileProblem.isNotEmpty())
+        {
+            // The built-in image never goes out in place of a file that was named.
+            services.errors << "Davirodir: " << automaticFileProblem << ". Nothing was sent.\n" << std::flush;
+            services.quit(exitstatus::commandLineUnusable);
+            return;
+        }
         interface->selectInputById(options.nInputid);
         interface->selectOutputById(options.nOutputid);
-        buttonClicked(updateButton.get());
+        if (interface->isConnected())
+            buttonClicked(updateButton.get());
+        else
+            quitWith(exitstatus::sendFailed, "output " + juce::String(options.nOutputid) +
+                                                 " did not open (busy, broken or gone). Nothing was sent");
     }
 }
 
@@ -140,20 +151,56 @@ void ContentComp::quitAfterClose()
     quitWith(exitStatusFor(autoUpdate, protocol->getLastOutcome(), !uploadFinished()));
 }
 
-void ContentComp::quitWith(int exitStatus)
+void ContentComp::quitWith(int exitStatus, const juce::String& why)
 {
+    if (autoUpdate && exitStatus != exitstatus::completed)
+        services.errors << "Davirodir: " << (why.isNotEmpty() ? why : whyUnsent(exitStatus)) << ".\n"
+                        << std::flush;
     if (progressLines != nullptr)
         progressLines->ended(exitStatusWord(exitStatus), exitStatus);
     services.quit(exitStatus);
 }
 
+juce::String ContentComp::whyUnsent(int exitStatus) const
+{
+    switch (exitStatus)
+    {
+    case exitstatus::damagedImage:
+    {
+        const auto fault =
+            findFramingFault(firmware->getData(), static_cast<std::size_t>(firmware->getSize()));
+        return "the firmware image is damaged" +
+               (fault ? ": " + juce::String(describeFramingFault(*fault)) : juce::String()) +
+               ". Nothing was sent";
+    }
+    case exitstatus::unfinished:
+        return "the window was closed before the whole image was sent. Nothing was sent after that";
+    case exitstatus::sendFailed:
+        return "a message did not go out whole (the MIDI output went away, refused it, or took nothing "
+               "for 30 s). Nothing was sent after it";
+    default:
+        return "the update ended with status " + juce::String(exitStatus);
+    }
+}
+
 bool ContentComp::loadFirmwareFile(const juce::String& path)
 {
     auto image = std::make_unique<FirmwareImage>(path);
+    // Nobody is at the window of an automatic update to click an alert away.
     if (const auto& problem = image->getProblem())
-        services.alerts.showMessageBox(juce::MessageBoxIconType::NoIcon, problem->title, problem->message);
+    {
+        if (autoUpdate)
+            automaticFileProblem = problem->title;
+        else
+            services.alerts.showMessageBox(juce::MessageBoxIconType::NoIcon, problem->title,
+                                           problem->message);
+    }
     if (image->getData() == nullptr)
+    {
+        if (autoUpdate && automaticFileProblem.isEmpty())
+            automaticFileProblem = "File " + path + " is empty";
         return false;
+    }
 
     protocol = nullptr;
     firmware = std::move(image);

@@ -64,8 +64,11 @@ private:
     void showConnectionLook(bool connected);
     /** Between the first and the last message of a run that has not ended. */
     bool isSending() const;
-    /** Ends the progress lines, if any, and asks for the quit. Any thread. */
-    void quitWith(int exitStatus);
+    /** Ends the progress lines, if any, and asks for the quit; an automatic
+        update that did not send everything says why on the error stream
+        (why, or the status's own reason when empty). Any thread. */
+    void quitWith(int exitStatus, const juce::String& why = {});
+    juce::String whyUnsent(int exitStatus) const;
 
     const Services services;
     TemplateLookAndFeel lookAndFeel;
@@ -77,6 +80,8 @@ private:
     std::unique_ptr<BasicSysexProtocolClass> protocol;
     // Made before the first upload starts, gone after the last has ended.
     std::unique_ptr<ProgressLines> progressLines;
+    // Why the file named for an automatic update gave no image; empty when it did.
+    juce::String automaticFileProblem;
 
     std::unique_ptr<juce::Label> versionLabel, step1Label, step2Label, progressLabel;
     std::unique_ptr<juce::TextButton> updateButton, helpButton;

@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+// Set before JUCE starts, for an automatic update whose command line was
+// decided there: the window reads this instead of the arguments.
+juce::String decidedCommandLine;
+} // namespace
+
 class Application : public juce::JUCEApplication
 {
 public:
@@ -33,9 +40,11 @@ public:
             inputTrace =
                 std::make_unique<InputTrace>(juce::File::getCurrentWorkingDirectory().getChildFile(trace));
         // JUCE quotes arguments that hold blanks; the path must arrive as typed.
-        mainWindow =
-            std::make_unique<MainWindow>(joinArguments(getCommandLineParameterArray()),
-                                         Services{*ports, clock, alerts, quitApplication, std::cout});
+        const auto commandLine = decidedCommandLine.isNotEmpty()
+                                     ? decidedCommandLine
+                                     : joinArguments(getCommandLineParameterArray());
+        mainWindow = std::make_unique<MainWindow>(
+            commandLine, Services{*ports, clock, alerts, quitApplication, std::cout, std::cerr});
     }
 
     void shutdown() override
@@ -78,9 +87,9 @@ extern "C" int __stdcall WinMain(struct HINSTANCE__*, struct HINSTANCE__*, char*
 {
     // Before anything is printed, the --autoupdate progress lines included.
     windowsconsole::reachCaller();
-    if (const auto status =
-            answerBeforeAnyWindow(windowsconsole::argumentsAfterProgram(), JUCE_APPLICATION_VERSION_STRING,
-                                  MidiPortLayer::createFromEnvironment, std::cout, std::cerr))
+    if (const auto status = answerBeforeAnyWindow(
+            windowsconsole::argumentsAfterProgram(), JUCE_APPLICATION_VERSION_STRING,
+            MidiPortLayer::createFromEnvironment, std::cout, std::cerr, decidedCommandLine))
         return *status;
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
@@ -100,9 +109,9 @@ int main(int argc, char* argv[])
     validArgv.push_back(nullptr);
 
     // Before JUCE starts: these need no display, and without one JUCE crashes.
-    if (const auto status = answerBeforeAnyWindow({arguments.begin() + (argc > 0 ? 1 : 0), arguments.end()},
-                                                  JUCE_APPLICATION_VERSION_STRING,
-                                                  MidiPortLayer::createFromEnvironment, std::cout, std::cerr))
+    if (const auto status = answerBeforeAnyWindow(
+            {arguments.begin() + (argc > 0 ? 1 : 0), arguments.end()}, JUCE_APPLICATION_VERSION_STRING,
+            MidiPortLayer::createFromEnvironment, std::cout, std::cerr, decidedCommandLine))
         return *status;
 
     juce::JUCEApplicationBase::createInstance = &createApplication;

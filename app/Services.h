@@ -20,4 +20,7 @@ struct Services
     /** Where --autoupdate prints its progress lines for a driving program:
         standard output in the application. */
     std::ostream& progressLines;
+    /** Where an automatic update says, in one line, why it ends without
+        having sent the whole image: standard error in the application. */
+    std::ostream& errors;
 };

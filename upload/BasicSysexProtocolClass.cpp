@@ -126,16 +126,18 @@ void BasicSysexProtocolClass::run()
             return;
         }
         clock.pause(pauseAfterMessageMs);
-        if (threadShouldExit())
-            break; // a stopped run must never report the last message as done
         messageStart += length;
         readPosition = messageStart;
         bytesSent += length;
         ++messagesSent;
-        fraction = static_cast<double>(bytesSent) / static_cast<double>(total);
-        setProgress(fraction);
+        // The device has this message whole, even when a close came in its
+        // pause: the counts a driving program reads must include it.
         if (reports.messageSent)
             reports.messageSent(bytesSent, messagesSent);
+        if (threadShouldExit())
+            break; // a stopped run must never show the last message as done
+        fraction = static_cast<double>(bytesSent) / static_cast<double>(total);
+        setProgress(fraction);
 
         const juce::ScopedLock sl(progressLock);
         uploadProgress = fraction;

@@ -49,7 +49,8 @@ public:
         std::function<void(Outcome)> automaticEnd;
         /** A clean run is about to send its first message (after the automatic wait). */
         std::function<void()> sendingStarts;
-        /** A message and its pause are over: the bytes and messages sent so far in this run. */
+        /** A message and its pause are over (or a stop came in the pause):
+            the bytes and messages sent so far in this run. */
         std::function<void(std::uint32_t bytesSent, int messagesSent)> messageSent;
     };
 

@@ -6,12 +6,28 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <utility>
+
 extern char** environ;
 
 namespace e2e
 {
 AppProcess::AppProcess(const std::vector<std::string>& arguments,
                        const std::map<std::string, std::string>& environment)
+{
+    start(arguments, environment, nullptr, nullptr);
+}
+
+AppProcess::AppProcess(const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& environment,
+                       const juce::File& standardOutput, const juce::File& standardError)
+{
+    start(arguments, environment, &standardOutput, &standardError);
+}
+
+void AppProcess::start(const std::vector<std::string>& arguments,
+                       const std::map<std::string, std::string>& environment,
+                       const juce::File* standardOutput, const juce::File* standardError)
 {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
@@ -39,9 +55,16 @@ AppProcess::AppProcess(const std::vector<std::string>& arguments,
         argv.push_back(s.data());
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const auto& [fd, file] : {std::pair<int, const juce::File*>{1, standardOutput}, {2, standardError}})
+        if (file != nullptr)
+            posix_spawn_file_actions_addopen(&actions, fd, file->getFullPathName().toRawUTF8(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = -1;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0)
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
         pid = child;
+    posix_spawn_file_actions_destroy(&actions);
 }
 
 AppProcess::~AppProcess()

@@ -16,6 +16,10 @@ class AppProcess
 public:
     AppProcess(const std::vector<std::string>& arguments,
                const std::map<std::string, std::string>& environment);
+    /** As above, with standard output and error written to these files. */
+    AppProcess(const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment, const juce::File& standardOutput,
+               const juce::File& standardError);
     ~AppProcess(); ///< kills the process if it still runs
 
     bool started() const noexcept { return pid > 0; }
@@ -29,6 +33,10 @@ public:
     void kill();
 
 private:
+    void start(const std::vector<std::string>& arguments,
+               const std::map<std::string, std::string>& environment, const juce::File* standardOutput,
+               const juce::File* standardError);
+
     int pid = -1;
     int status = -1;
     bool ended = false;

@@ -39,6 +39,7 @@ enum class Outcome
     alertThenBuiltIn, ///< as alertAndStays; once dismissed the built-in image goes out
     builtInNoAlert,   ///< no alert; the built-in image goes out
     secondIgnored,    ///< a second start during the upload ends with status 5 and changes nothing
+    refused,          ///< ends at once with its status and no alert, having sent nothing
 };
 
 constexpr int messageLength = 24;
@@ -141,11 +142,14 @@ const Fault faults[] = {
         .endsWithin(4000)
         .status(2),
     Fault("ClosedInTheCompletionPause").image(2).closed(CloseAt::completionPause).sent(2, 2).endsWithin(3000),
+    // Nobody is at the window of an automatic update to click an alert away.
     Fault("PortFailsToOpen")
         .image(2)
         .switches({"--autoupdate", "--outputid", "1"})
         .ports("!Port A;Port B")
-        .expect(Outcome::alertAndStays, ""),
+        .expect(Outcome::refused)
+        .endsWithin(15000)
+        .status(3),
     // The first failed send ends the run at once, with a status of its own.
     Fault("SendsFailFromTheThirdMessage")
         .image(5)
@@ -162,17 +166,36 @@ const Fault faults[] = {
         .sent(2, 2)
         .endsWithin(9000)
         .status(2),
-    Fault("FileIsADirectory").file(Firmware::directory).expect(Outcome::alertThenBuiltIn, "not found"),
-    Fault("FileIsEmpty").file(Firmware::empty).expect(Outcome::builtInNoAlert),
-    Fault("FileIsUnreadable")
-        .file(Firmware::unreadable)
-        .expect(Outcome::alertThenBuiltIn, "could not be read"),
-    Fault("FileIsMissing").file(Firmware::missing).expect(Outcome::alertThenBuiltIn, "not found"),
-    // The rest of the line is one path: "a.syx --file b.syx", which is missing.
+    // With --autoupdate the built-in image never goes out in place of a named file.
+    Fault("FileIsADirectory").file(Firmware::directory).expect(Outcome::refused).endsWithin(15000).status(6),
+    Fault("FileIsEmpty").file(Firmware::empty).expect(Outcome::refused).endsWithin(15000).status(6),
+    Fault("FileIsUnreadable").file(Firmware::unreadable).expect(Outcome::refused).endsWithin(15000).status(6),
+    Fault("FileIsMissing").file(Firmware::missing).expect(Outcome::refused).endsWithin(15000).status(6),
     Fault("FileGivenTwice")
         .file(Firmware::givenTwice)
         .image(2)
-        .expect(Outcome::alertThenBuiltIn, "a.syx --file "),
+        .expect(Outcome::refused)
+        .endsWithin(15000)
+        .status(6),
+    // A person at the window is told with an alert.
+    Fault("WindowFileIsADirectory")
+        .file(Firmware::directory)
+        .switches({})
+        .expect(Outcome::alertAndStays, "not found"),
+    Fault("WindowFileIsUnreadable")
+        .file(Firmware::unreadable)
+        .switches({})
+        .expect(Outcome::alertAndStays, "could not be read"),
+    Fault("WindowFileIsMissing")
+        .file(Firmware::missing)
+        .switches({})
+        .expect(Outcome::alertAndStays, "not found"),
+    // The rest of the line is one path: "a.syx --file b.syx", which is missing.
+    Fault("WindowFileGivenTwice")
+        .file(Firmware::givenTwice)
+        .image(2)
+        .switches({})
+        .expect(Outcome::alertAndStays, "a.syx --file "),
     Fault("SecondInstanceDuringTheUpload")
         .image(3)
         .expect(Outcome::secondIgnored)
@@ -374,6 +397,11 @@ TEST_P(FaultTable, EndsOrStaysAsPromisedSendsWhatItShouldAndNeverCrashes)
         ASSERT_TRUE(waitUntil([&] { return !e2e::visibleWindowsOf(app->getPid()).isEmpty(); }, 20000));
         EXPECT_FALSE(mainWindow(app->getPid()).isEmpty()) << "an alert came instead of the main window";
         expectBuiltInImageGoesOut(*app);
+        return;
+    case Outcome::refused:
+        ASSERT_TRUE(app->waitForExit(fault.endsWithinMs)) << "did not end by itself";
+        EXPECT_EQ(app->exitStatus(), fault.exitStatus);
+        EXPECT_EQ(capturedAnything(), 0) << "nothing may be sent";
         return;
     case Outcome::exits:
     case Outcome::secondIgnored:

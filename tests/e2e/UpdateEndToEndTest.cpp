@@ -65,19 +65,20 @@ TEST_F(E2eTest, AutomaticUpdateOfADamagedImageSendsNothingAndFails)
     EXPECT_TRUE(sends("Port A").empty());
 }
 
-TEST_F(E2eTest, AutomaticUpdateWithoutThatDeviceWarnsAndSendsNothing)
+// Nobody is at the window to answer an alert: an id naming no port ends the
+// run at once, the ports listed as --list-outputs lists them.
+TEST_F(E2eTest, AutomaticUpdateWithoutThatDeviceEndsAtOnceListingThePorts)
 {
-    AppProcess app({"--autoupdate", "--outputid", "99"}, environment());
-    // The warning is up before the main window.
-    ASSERT_TRUE(waitUntil([&] { return !e2e::visibleWindowsOf(app.getPid()).isEmpty(); }, 20000))
-        << "no alert appeared";
-    const auto windows = e2e::visibleWindowsOf(app.getPid());
-    ASSERT_EQ(windows.size(), 1);
-    EXPECT_FALSE(e2e::runCommand("xdotool getwindowname " + windows[0]).contains("version"));
-    juce::Thread::sleep(1000);
-    EXPECT_TRUE(app.isRunning()) << "the updater stays open";
+    testsupport::TemporaryDirectory streams;
+    AppProcess app({"--autoupdate", "--outputid", "99"}, environment(), streams.file("out"),
+                   streams.file("err"));
+    ASSERT_TRUE(app.waitForExit(15000)) << "the updater did not end by itself";
+    EXPECT_EQ(app.exitStatus(), 6);
+    EXPECT_EQ(streams.file("err").loadFileAsString(),
+              "Davirodir: --outputid 99: there is no output 99 (2 outputs, 0 inputs; see --list-outputs and "
+              "--list-inputs). Nothing was sent.\n"
+              "The outputs, as --list-outputs lists them:\n1\tPort A\n2\tPort B\n");
     EXPECT_EQ(capture.get().getNumberOfChildFiles(juce::File::findFiles), 0) << "no port was opened";
-    app.kill();
 }
 
 TEST_F(E2eTest, ClosingTheWindowMidUploadStopsTheSendingAndEnds)

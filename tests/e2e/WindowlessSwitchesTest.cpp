@@ -173,7 +173,13 @@ const WindowlessCase windowlessCases[] = {
      "",
      {},
      noDisplayPieces},
-    {"a display nobody serves", {"--autoupdate"}, {{"DISPLAY", ":4711"}}, 4, "", {}, noDisplayPieces},
+    {"a display nobody serves",
+     {"--autoupdate"},
+     {{"DISPLAY", ":4711"}, {"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", twoPorts}},
+     4,
+     "",
+     {},
+     noDisplayPieces},
     {"inputs numbered from 1 in order",
      {"--list-inputs"},
      {{"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "In A;In B"}},
@@ -212,13 +218,28 @@ const WindowlessCase windowlessCases[] = {
      "",
      {},
      {"not \"101\""}},
-    {"a switch that is not first is the window's",
+    // An automatic update understands every argument or refuses the line.
+    {"a switch that is not first is no switch of an automatic update",
      {"--autoupdate", "--version"},
-     {},
-     4,
+     {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", twoPorts}},
+     6,
      "",
      {},
-     noDisplayPieces},
+     {"\"--version\" is not a switch of an automatic update", "Nothing was sent"}},
+    {"an automatic update refuses an id naming no port before it needs a display",
+     {"--autoupdate", "--outputid", "3"},
+     {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", twoPorts}},
+     6,
+     "",
+     {},
+     {"--outputid 3: there is no output 3", "1\tPort A\n2\tPort B\n"}},
+    {"the check refuses an id that is no number",
+     {"--check-interface", "--outputid", "abc", "--inputid", "1"},
+     {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", "Cable"}, {"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "Cable"}},
+     6,
+     "",
+     {},
+     {"--outputid takes a whole number from 1", "not \"abc\""}},
     {"a switch inside the path is the window's", {"--file", "--version"}, {}, 4, "", {}, noDisplayPieces},
     {"a longer word is no switch", {"--versions"}, {}, 4, "", {}, noDisplayPieces},
 };
@@ -323,8 +344,10 @@ TEST(WindowlessSwitches, ADisplayThatNeverAnswersEndsWithStatus4InSeconds)
 
     testsupport::TemporaryDirectory scratch;
     const auto began = juce::Time::getMillisecondCounter();
-    const auto run =
-        runWithoutDisplay({"--autoupdate"}, {{"DISPLAY", "127.0.0.1:" + std::to_string(display)}}, scratch);
+    const auto run = runWithoutDisplay(
+        {"--autoupdate"},
+        {{"DISPLAY", "127.0.0.1:" + std::to_string(display)}, {"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", twoPorts}},
+        scratch);
     const auto tookMs = juce::Time::getMillisecondCounter() - began;
     ::close(listener);
     EXPECT_EQ(run.status, 4) << "stderr: " << run.err;

@@ -1,6 +1,7 @@
 // One fuzz entry for everything that reads outside data. The first byte picks
 // the reader; the rest is its input.
 #include "app/CommandLine.h"
+#include "app/UnattendedRun.h"
 #include "firmware/FirmwareImage.h"
 #include "upload/SysexFraming.h"
 
@@ -50,6 +51,65 @@ void readCommandLine(const std::uint8_t* data, size_t size)
     interpretCommandLine(joinArguments(arguments));
 }
 
+// The decision taken from an argument list: go only with every argument
+// understood, to a listed port, with exactly the named file; otherwise a
+// status and a line saying why. The window must read the decided line as the
+// decision.
+void decideArguments(const std::uint8_t* data, size_t size)
+{
+    std::vector<std::string> arguments(1);
+    for (size_t i = 0; i < size; ++i)
+    {
+        if (data[i] == 0)
+            arguments.emplace_back();
+        else
+            arguments.back().push_back(static_cast<char>(data[i]));
+    }
+    for (auto& argument : arguments)
+        argument = toValidUtf8(argument.c_str());
+    const std::vector<std::uint8_t> clean{0xF0, 0x01, 0xF7};
+    const auto readFile = [&clean](const juce::String& path)
+    {
+        if (path == "ok.syx")
+            return FileReading{FileReading::Result::read, clean};
+        if (path == "bad.syx")
+            return FileReading{FileReading::Result::read, {0xF0, 0x90, 0xF7}};
+        if (path == "empty.syx")
+            return FileReading{FileReading::Result::read, {}};
+        return FileReading{};
+    };
+    const juce::StringArray outputs{"Out A", "Out B"}, inputs{"In A"};
+    const auto d = decideUnattendedRun(arguments, outputs, inputs, readFile);
+    using Mode = UnattendedDecision::Mode;
+    if (d.mode == Mode::window)
+        return;
+    if (d.status != 0)
+    {
+        if ((d.status != 6 && d.status != 1) || d.message.rfind("Davirodir: ", 0) != 0 ||
+            d.message.back() != '\n')
+            __builtin_trap();
+        return;
+    }
+    if (!d.message.empty() || d.outputId < 1 || d.outputId > outputs.size() || d.speedPercent < 1 ||
+        d.speedPercent > 100)
+        __builtin_trap();
+    if (d.mode == Mode::interfaceCheck && (d.inputId < 1 || d.inputId > inputs.size()))
+        __builtin_trap();
+    bool fileNamed = false;
+    for (const auto& argument : arguments)
+        fileNamed = fileNamed || juce::String::fromUTF8(argument.c_str()).startsWithIgnoreCase("--file");
+    // Never the built-in image in place of a named file.
+    if (fileNamed != d.filePath.has_value() || (d.filePath && d.fileImage != clean))
+        __builtin_trap();
+    if (d.mode == Mode::automaticUpdate)
+    {
+        const auto window = interpretCommandLine(automaticWindowCommandLine(d));
+        if (!window.autoUpdate || window.nOutputid != d.outputId || window.speedPercent != d.speedPercent ||
+            window.fileGiven != d.filePath.has_value() || (d.filePath && window.filePath != *d.filePath))
+            __builtin_trap();
+    }
+}
+
 void readFirmwareFile(const std::uint8_t* data, size_t size)
 {
     const auto file = scratchFile();
@@ -62,6 +122,8 @@ void readFirmwareFile(const std::uint8_t* data, size_t size)
 }
 // The check must agree with a plain walk over the messages, and the scanner
 // must never step outside the bytes it was given (ASan watches the copy's end).
+// Clean: every message F0, data bytes below 80, F7; a fault names a real
+// offending byte.
 void scanImage(const std::uint8_t* data, size_t size)
 {
     std::vector<std::uint8_t> copy(data, data + size);
@@ -80,9 +142,16 @@ void scanImage(const std::uint8_t* data, size_t size)
         }
         if (bytes[position] != 0xF0 || bytes[position + length - 1] != 0xF7)
             __builtin_trap();
+        for (size_t i = position + 1; i + 1 < position + length; ++i)
+            clean = clean && bytes[i] < 0x80;
         position += length;
     }
     if (isCleanSysexImage(bytes, size) != clean)
+        __builtin_trap();
+    const auto fault = findFramingFault(bytes, size);
+    if (fault && fault->kind != FramingFault::Kind::empty &&
+        (fault->offset >= size || bytes[fault->offset] != fault->byte ||
+         describeFramingFault(*fault).empty()))
         __builtin_trap();
 }
 } // namespace
@@ -91,13 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    switch (data[0] % 3)
+    switch (data[0] % 4)
     {
     case 0:
         readCommandLine(data + 1, size - 1);
         break;
     case 1:
         readFirmwareFile(data + 1, size - 1);
+        break;
+    case 3:
+        decideArguments(data + 1, size - 1);
         break;
     default:
         scanImage(data + 1, size - 1);

@@ -69,8 +69,8 @@ protected:
 
     MainWindow& open(const juce::String& commandLine)
     {
-        window = std::make_unique<MainWindow>(commandLine,
-                                              Services{ports, clock, recorder, [](int) {}, progressLines});
+        window = std::make_unique<MainWindow>(
+            commandLine, Services{ports, clock, recorder, [](int) {}, progressLines, errors});
         return *window;
     }
 
@@ -107,6 +107,7 @@ protected:
     testsupport::AlertRecorder recorder;
     testsupport::TemporaryDirectory dir;
     std::ostringstream progressLines;
+    std::ostringstream errors;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -44,13 +45,16 @@ protected:
 
     Services services(MidiPortLayer& portsToUse)
     {
-        return {portsToUse, clock, recorder,
+        return {portsToUse,
+                clock,
+                recorder,
                 [this](int status)
                 {
                     lastQuitStatus = status;
                     ++quitRequests;
                 },
-                progressLines};
+                progressLines,
+                errors};
     }
 
     void holdClockCalls(std::function<bool(int ms)> holds) { clock.holdWhile(std::move(holds)); }
@@ -83,6 +87,7 @@ protected:
     std::atomic<int> quitRequests{0};
     std::vector<testsupport::AlertRecorder::Alert>& alerts = recorder.alerts;
     std::ostringstream progressLines;
+    std::ostringstream errors;
     std::unique_ptr<ContentComp> panel;
 };
 
@@ -302,20 +307,46 @@ TEST_F(PanelTest, AutomaticStartSelectsTheDeviceAndPressesUpdate)
     EXPECT_EQ(lastQuitStatus.load(), 0);
 }
 
-TEST_F(PanelTest, AutomaticStartWithoutAnOpenDeviceWarns)
+// Nobody is at the window of an automatic update to click an alert away: a
+// port that does not open, or a named file that gives no image, ends it at
+// once with one line on the error stream, having sent nothing.
+TEST_F(PanelTest, AutomaticStartThatCannotGoAheadEndsWithoutAnAlert)
 {
-    // 4294967298 is port 2 wrapped around 32 bits: no port either.
-    for (const char* id : {"99", "4294967298"})
+    testsupport::TemporaryDirectory dir;
+    const auto empty = dir.file("empty.syx");
+    ASSERT_TRUE(empty.create());
+    struct Case
     {
-        SCOPED_TRACE(id);
+        juce::String commandLine;
+        int status;
+        const char* says;
+    };
+    // 3 is "!Port C", listed but broken; 4294967298 is port 2 wrapped around 32 bits.
+    const Case cases[] = {
+        {"--autoupdate --outputid 3", 3, "output 3 did not open"},
+        {"--autoupdate --outputid 99", 3, "output 99 did not open"},
+        {"--autoupdate --outputid 4294967298", 3, "did not open"},
+        {"--autoupdate --outputid 2 --file /nonexistent/fw.syx", 6, "File /nonexistent/fw.syx not found"},
+        {"--autoupdate --outputid 2 --file " + dir.get().getFullPathName(), 6, "not found"},
+        {"--autoupdate --outputid 2 --file " + empty.getFullPathName(), 6, "is empty"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.commandLine);
         panel = nullptr;
         alerts.clear();
-        makePanel(juce::String("--autoupdate --outputid ") + id);
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0].message, "Please select an output device:");
+        errors.str({});
+        quitRequests = 0;
+        makePanel(c.commandLine);
+        EXPECT_TRUE(alerts.empty());
         EXPECT_FALSE(threadRunning());
-        EXPECT_NE(selector().getSelectedId(), 2);
-        EXPECT_EQ(ports.getSendsBegun(1), 0);
+        EXPECT_EQ(quitRequests.load(), 1);
+        EXPECT_EQ(lastQuitStatus.load(), c.status);
+        const auto text = errors.str();
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find("Nothing was sent"), std::string::npos) << text;
+        EXPECT_EQ(ports.getSendsBegun(0) + ports.getSendsBegun(1), 0);
     }
 }
 

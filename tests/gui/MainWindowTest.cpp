@@ -39,7 +39,7 @@ protected:
                                                                         quitStatus = status;
                                                                         ++quits;
                                                                     },
-                                                                    progressLines});
+                                                                    progressLines, errors});
         return *window;
     }
 
@@ -60,6 +60,7 @@ protected:
     std::atomic<int> quitStatus{-1};
     std::atomic<int> quits{0};
     std::ostringstream progressLines;
+    std::ostringstream errors;
     std::unique_ptr<MainWindow> window;
 };
 

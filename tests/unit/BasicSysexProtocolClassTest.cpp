@@ -1,6 +1,8 @@
 #include "SysexUploadTestFixture.h"
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace
 {
@@ -111,15 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0xf0, 0x01, 0xf7}, {0xf0, 0x02, 0x03, 0xf7}, {0xf0, 0xf7}},
                      {0.33, 0.78, 1.0},
                      true},
-        ScheduleCase{"MessageLackingItsF7JoinsTheNext",
-                     {0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7},
-                     {{0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7}},
-                     {1.0},
-                     false},
         // 6 of 9 bytes shows 0.67.
-        ScheduleCase{"JoinedBlockThenAnother",
-                     {0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7, 0xf0, 0x04, 0xf7},
-                     {{0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7}, {0xf0, 0x04, 0xf7}},
+        ScheduleCase{"TwoMessagesOfDifferentLengths",
+                     {0xf0, 0x01, 0x02, 0x7f, 0x03, 0xf7, 0xf0, 0x04, 0xf7},
+                     {{0xf0, 0x01, 0x02, 0x7f, 0x03, 0xf7}, {0xf0, 0x04, 0xf7}},
                      {0.67, 1.0},
                      false}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -224,6 +221,36 @@ TEST_F(SysexUploadRestart, WhileCompletingResetsTheShownProgressAndStartsNothing
     EXPECT_EQ(protocol->getProgress(), 0.0);
     EXPECT_EQ(protocol->getStatusText(), "Please turn power off and on again");
     EXPECT_EQ(protocol->getLastOutcome(), Outcome::completed);
+}
+
+// A close in the pause after a message: the device has that message whole, so
+// the counts a driving program reads include it, while the bar does not move.
+TEST_F(SysexUploadTestFixture, AStopInThePauseAfterAMessageStillCountsThatMessage)
+{
+    std::mutex countsLock;
+    std::vector<std::pair<std::uint32_t, int>> counts;
+    BasicSysexProtocolClass::Reports counting;
+    counting.messageSent = [&](std::uint32_t bytes, int messages)
+    {
+        const std::lock_guard<std::mutex> guard(countsLock);
+        counts.emplace_back(bytes, messages);
+    };
+    imageFile = std::make_unique<SysexUploadImageFile>(threeMessages);
+    protocol = std::make_unique<BasicSysexProtocolClass>(&device, imageFile->get(), clock, counting);
+    holdAtCall(1); // the pause after the second message
+    protocol->startUpload();
+    waitUntilHeld();
+    protocol->signalThreadShouldExit();
+    gate.open.signal();
+    waitForTheEnd();
+
+    EXPECT_EQ(device.getSends().size(), 2u);
+    const std::lock_guard<std::mutex> guard(countsLock);
+    // 3 bytes, then 3 + 4.
+    EXPECT_EQ(counts, (std::vector<std::pair<std::uint32_t, int>>{{3u, 1}, {7u, 2}}));
+    EXPECT_EQ(protocol->getUploadProgress(), 3.0 / 9.0)
+        << "a stopped run never shows its last message as done";
+    EXPECT_EQ(protocol->getLastOutcome(), Outcome::stopped);
 }
 
 TEST_F(SysexUploadRestart, AfterFinishingSendsTheWholeImageAgain)
@@ -338,7 +365,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"StrayByteBetweenMessages", {0xf0, 0x01, 0xf7, 0x55, 0xf0, 0x02, 0xf7}},
                       DamagedCase{"StrayByteAtTheEnd", {0xf0, 0x01, 0xf7, 0x00}},
                       DamagedCase{"TruncatedLastMessage", {0xf0, 0x01, 0xf7, 0xf0, 0x02, 0x03}},
-                      DamagedCase{"Empty", {}}, DamagedCase{"LoneF7", {0xf7}}, DamagedCase{"LoneF0", {0xf0}}),
+                      DamagedCase{"Empty", {}}, DamagedCase{"LoneF7", {0xf7}}, DamagedCase{"LoneF0", {0xf0}},
+                      // A status byte inside a message would cut it short on the wire.
+                      DamagedCase{"MessageLackingItsF7BeforeTheNext", {0xf0, 0x01, 0x02, 0xf0, 0x03, 0xf7}},
+                      DamagedCase{"ChannelStatusInsideAMessage",
+                                  {0xf0, 0x01, 0xf7, 0xf0, 0x90, 0x3c, 0x40, 0xf7}},
+                      DamagedCase{"RealtimeByteInsideAMessage", {0xf0, 0x01, 0xf8, 0x02, 0xf7}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(SysexUploadTestFixture, ADamagedImageWithoutAutomaticUpdateReportsNoEndAndIsAnnouncedEachRun)
