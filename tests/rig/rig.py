@@ -66,7 +66,7 @@ IMAGES = {
 
 # case: (image, what the case does)
 CASES = {
-    "joined_block": ("joined-block.syx", "finish"),
+    "joined_block": ("joined-block.syx", "damaged"),
     "message_4104": ("message-4104.syx", "finish"),
     "messages_16165": ("messages-16165.syx", "finish"),
     "message_104000": ("message-104000.syx", "finish"),
@@ -414,6 +414,13 @@ def check(results, images, case):
             if short:
                 faults.append(f"{len(short)} of {len(message_ends(sent)) - 1} pauses shorter than "
                               f"{MIN_GAP_S * 1000:.0f} ms: " + ", ".join(short[:5]))
+    elif action == "damaged":
+        # A status byte inside a message cuts it short on a MIDI wire: the
+        # image is refused whole, before a byte goes out.
+        if status != "1":
+            faults.append(f"exit status {status}, expected 1 (a damaged image)")
+        if got:
+            faults.append(f"{len(got)} bytes reached the device from a damaged image; nothing may be sent")
     elif action == "slow_finish":
         if status != "0":
             faults.append(f"exit status {status}, expected 0")

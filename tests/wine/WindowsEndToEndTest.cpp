@@ -56,7 +56,8 @@ TEST_F(WineTest, ClosingTheWindowMidUploadEndsWithTwo)
 TEST_F(WineTest, AMissingFileShowsItsAlertBeforeTheMainWindow)
 {
     const auto missing = images.file("missing.syx");
-    auto app = start({"--autoupdate", "--file", windowsPath(missing)}, virtualPorts());
+    // A person at the window gets the alert; an automatic run ends instead (below).
+    auto app = start({"--file", windowsPath(missing)}, virtualPorts());
     ASSERT_TRUE(waitUntil([&] { return !titledWindowsOf(app->getPid()).isEmpty(); }, 60000))
         << "no window appeared";
     juce::Thread::sleep(1000); // a main window shown with the alert would be up by now
@@ -66,6 +67,58 @@ TEST_F(WineTest, AMissingFileShowsItsAlertBeforeTheMainWindow)
     EXPECT_TRUE(app->isRunning()) << "the updater waits for the alert to be dismissed";
     EXPECT_EQ(capture.get().getNumberOfChildFiles(juce::File::findFiles), 0) << "no port was opened";
 }
+
+/** An unattended command line through the Windows build, and what it must end with. */
+struct UnattendedLine
+{
+    const char* what;
+    std::vector<std::string> arguments; // "IMAGE" and "MISSING" stand for the files' Windows paths
+    int status;
+};
+
+void PrintTo(const UnattendedLine& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class UnattendedLines : public WineTest, public ::testing::WithParamInterface<UnattendedLine>
+{
+};
+
+// The same rule as on Linux: the run ends by itself, with 0 only when port B
+// (id 2) got exactly the image and port A nothing; with any other status
+// nothing reached either port.
+TEST_P(UnattendedLines, EndByThemselvesAndSendOnlyWhatTheyName)
+{
+    const auto image = writeImage("small.syx", 2, 20);
+    std::vector<std::string> arguments;
+    for (const auto& a : GetParam().arguments)
+        arguments.push_back(a == "IMAGE"     ? windowsPath(image)
+                            : a == "MISSING" ? windowsPath(images.file("missing.syx"))
+                                             : a);
+    const auto run = runThroughPipe(arguments, virtualPorts(), "", 120);
+    ASSERT_NE(run.status, 124) << "the run did not end by itself";
+    EXPECT_EQ(run.status, GetParam().status) << run.out;
+    juce::MemoryBlock sent, expected;
+    ASSERT_TRUE(image.loadFileAsData(expected));
+    captured("B", ".syx").loadFileAsData(sent);
+    if (run.status == 0)
+        EXPECT_EQ(sent, expected) << "port B must get exactly the image";
+    else
+        EXPECT_EQ(sent.getSize(), 0u) << "nothing may be sent on a refused line";
+    EXPECT_EQ(captured("A", ".syx").getSize(), 0) << "port A was never named";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnattendedLines,
+    ::testing::Values(
+        UnattendedLine{"named", {"--autoupdate", "--outputid", "2", "--file", "IMAGE"}, 0},
+        UnattendedLine{"noSuchPort", {"--autoupdate", "--outputid", "9", "--file", "IMAGE"}, 6},
+        UnattendedLine{"idZero", {"--autoupdate", "--outputid", "0", "--file", "IMAGE"}, 6},
+        UnattendedLine{"twice", {"--autoupdate", "--outputid", "2", "--outputid", "1", "--file", "IMAGE"}, 6},
+        UnattendedLine{"unknownSwitch", {"--autoupdate", "--bogus", "--outputid", "2", "--file", "IMAGE"}, 6},
+        UnattendedLine{"missingFile", {"--autoupdate", "--outputid", "2", "--file", "MISSING"}, 6}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 /** A port name as the environment gives it, and the capture file it names. */
 struct PortName
