@@ -4,6 +4,7 @@
 #include "app/InputTrace.h"
 #include "app/MainWindow.h"
 #include "app/ModalAlertSink.h"
+#include "app/SenderLock.h"
 #include "app/WindowsConsole.h"
 #include "app/WineRepaintPump.h"
 #include "app/XEventQueueWake.h"
@@ -20,17 +21,31 @@ namespace
 // Set before JUCE starts, for an automatic update whose command line was
 // decided there: the window reads this instead of the arguments.
 juce::String decidedCommandLine;
+
+// Held until the process ends, by every run that may send.
+std::unique_ptr<SenderLock> senderLock;
+
+/** Takes the machine's sender lock for a run that may send (the window, an
+    automatic update, an interface check); false, with the line on stderr,
+    when another Davirodir holds it. The switches that only answer need none. */
+bool lockForSending(const std::vector<std::string>& argumentsAfterProgram)
+{
+    const auto which = firstArgumentSwitch(argumentsAfterProgram);
+    if (which != FirstArgumentSwitch::none && which != FirstArgumentSwitch::checkInterface)
+        return true;
+    senderLock = SenderLock::tryAcquire();
+    if (senderLock != nullptr)
+        return true;
+    std::cerr << anotherInstanceMessage() << std::flush;
+    return false;
+}
 } // namespace
 
 class Application : public juce::JUCEApplication
 {
 public:
-    // JUCE ends a second start without calling initialise, with this status.
-    Application() { setApplicationReturnValue(exitstatus::anotherInstance); }
-
     void initialise(const juce::String&) override
     {
-        initialised = true;
         setApplicationReturnValue(exitstatus::completed);
         // The user asks for virtual ports through the environment, read here only.
         ports = MidiPortLayer::createFromEnvironment();
@@ -49,19 +64,19 @@ public:
 
     void shutdown() override
     {
-        if (!initialised)
-            std::cerr << anotherInstanceMessage() << std::flush;
         mainWindow = nullptr;
         inputTrace = nullptr;
     }
 
     const juce::String getApplicationName() override { return "Davirodir by Zevarir"; }
     const juce::String getApplicationVersion() override { return JUCE_APPLICATION_VERSION_STRING; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // One sender at a time is the sender lock's to ensure (taken in main):
+    // JUCE's own lock is a file in the temporary folder that another user's
+    // start cannot open and takes as free.
+    bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted(const juce::String&) override {}
 
 private:
-    bool initialised = false;
     // The window goes first: it uses the ports, the clock and the alerts.
     std::unique_ptr<MidiPortLayer> ports;
     RealUploadClock clock;
@@ -87,6 +102,8 @@ extern "C" int __stdcall WinMain(struct HINSTANCE__*, struct HINSTANCE__*, char*
 {
     // Before anything is printed, the --autoupdate progress lines included.
     windowsconsole::reachCaller();
+    if (!lockForSending(windowsconsole::argumentsAfterProgram()))
+        return exitstatus::anotherInstance;
     if (const auto status = answerBeforeAnyWindow(
             windowsconsole::argumentsAfterProgram(), JUCE_APPLICATION_VERSION_STRING,
             MidiPortLayer::createFromEnvironment, std::cout, std::cerr, decidedCommandLine))
@@ -108,6 +125,8 @@ int main(int argc, char* argv[])
         validArgv.push_back(argument.c_str());
     validArgv.push_back(nullptr);
 
+    if (!lockForSending({arguments.begin() + (argc > 0 ? 1 : 0), arguments.end()}))
+        return exitstatus::anotherInstance;
     // Before JUCE starts: these need no display, and without one JUCE crashes.
     if (const auto status = answerBeforeAnyWindow(
             {arguments.begin() + (argc > 0 ? 1 : 0), arguments.end()}, JUCE_APPLICATION_VERSION_STRING,

@@ -1,5 +1,7 @@
 #include "e2e/AppProcess.h"
 
+#include "app/SenderLock.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -111,25 +113,9 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-int instanceLockHolder()
+bool senderLockHeld()
 {
-    for (const auto& lock :
-         juce::File("/var/tmp").findChildFiles(juce::File::findFiles, false, "juceAppLock_Davirodir*"))
-    {
-        const int fd = ::open(lock.getFullPathName().toRawUTF8(), O_RDONLY);
-        if (fd < 0)
-            continue;
-        struct flock query
-        {
-        };
-        query.l_type = F_WRLCK;
-        query.l_whence = SEEK_SET;
-        const bool asked = ::fcntl(fd, F_GETLK, &query) == 0;
-        ::close(fd);
-        if (asked && query.l_type != F_UNLCK)
-            return query.l_pid;
-    }
-    return 0;
+    return SenderLock::tryAcquire() == nullptr;
 }
 
 std::string appPath()

@@ -45,9 +45,9 @@ private:
 /** Polls condition until it holds or timeoutMs has passed; returns whether it held. */
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs);
 
-/** Pid of a process holding the updater's one-instance lock, or 0. JUCE
-    allows one instance per machine: while another runs, ours ends at once. */
-int instanceLockHolder();
+/** Whether a Davirodir holds the machine's sender lock: while one does,
+    another that would send ends at once with status 5. */
+bool senderLockHeld();
 
 /** Path of the executable under test. */
 std::string appPath();
