@@ -158,6 +158,28 @@ bool graphicalDisplayAvailable()
 #endif
 }
 
+std::pair<std::string, std::string> missingXLibrary()
+{
+#if JUCE_LINUX || JUCE_BSD
+    for (const auto& [library, package] : {std::pair<const char*, const char*>{"libX11.so.6", "libx11-6"},
+                                           std::pair<const char*, const char*>{"libXext.so.6", "libxext6"}})
+    {
+        void* handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+        if (handle == nullptr)
+            return {library, package};
+        // Kept loaded: JUCE opens the same library next.
+    }
+#endif
+    return {};
+}
+
+std::string missingXLibraryMessage(const std::string& library, const std::string& package)
+{
+    return "Davirodir: the X library " + library + " cannot be loaded, and the window needs it.\n" +
+           "Install it (Debian: sudo apt install " + package + ") and start Davirodir again.\n" +
+           "Davirodir --list-outputs shows the MIDI outputs; it needs no window.\n";
+}
+
 std::string noDisplayMessage()
 {
 #if JUCE_WINDOWS
@@ -262,6 +284,11 @@ std::optional<int> answerBeforeAnyWindow(const std::vector<std::string>& argumen
         windowCommandLine = automaticWindowCommandLine(decision);
     }
 
+    if (const auto [library, package] = missingXLibrary(); !library.empty())
+    {
+        err << missingXLibraryMessage(library, package) << std::flush;
+        return exitstatus::noDisplay;
+    }
     if (!graphicalDisplayAvailable())
     {
         err << noDisplayMessage() << std::flush;

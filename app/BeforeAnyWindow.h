@@ -10,6 +10,7 @@ class MidiPortLayer;
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 /** What the updater answers on the terminal before JUCE starts, so that it
@@ -51,6 +52,14 @@ bool graphicalDisplayAvailable();
 
 /** What goes to stderr when there is no display. */
 std::string noDisplayMessage();
+
+/** On Linux, the first X library JUCE needs for a window (libX11.so.6,
+    libXext.so.6) that cannot be loaded, with its Debian package, as
+    {library, package}; empty names when both load, and elsewhere. */
+std::pair<std::string, std::string> missingXLibrary();
+
+/** What goes to stderr when an X library the window needs cannot be loaded. */
+std::string missingXLibraryMessage(const std::string& library, const std::string& package);
 
 /** Answers a first-argument switch, a command line that cannot be used
     (status 6, see UnattendedRun.h; status 1 for a damaged image named with

@@ -59,7 +59,9 @@ $(diff <(echo "$expected") <(echo "$actual") || true)"
     [ "$(dpkg-deb -f "$deb" Package)" = davirodir ] || fail "package name"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for lib in libc6 libstdc++6 libasound2 libfreetype6; do
+    # The X libraries JUCE opens at run time, which no linker sees.
+    for lib in libc6 libstdc++6 libasound2 libfreetype6 libx11-6 libxext6 libxcursor1 libxinerama1 libxrender1 \
+        libxrandr2; do
         grep -q "\b$lib\b" <<<"$depends" || fail "Depends lacks $lib: $depends"
     done
 

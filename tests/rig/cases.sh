@@ -51,10 +51,15 @@ xinput_log=/tmp/xinput.log
 export DAVIRODIR_TRACE_INPUT=/tmp/input-trace.log
 : >"$DAVIRODIR_TRACE_INPUT"
 if command -v xinput >/dev/null; then
-    xinput test-xi2 --root 2>&1 | grep --line-buffered '^EVENT' | while IFS= read -r line; do
-        read -r up _ </proc/uptime
-        echo "$up $line"
-    done >"$xinput_log" &
+    # Nothing of it may hold the script's output open: the guest waits for that
+    # to close before it powers off.
+    {
+        xinput test-xi2 --root 2>&1 | grep --line-buffered '^EVENT' | while IFS= read -r line; do
+            read -r up _ </proc/uptime
+            echo "$up $line"
+        done
+    } >"$xinput_log" 2>/dev/null </dev/null &
+    xinput_watch=$!
 fi
 
 # Centiseconds since boot, without starting a process (they start slowly here).
@@ -946,4 +951,5 @@ for c in "${weak_cases[@]}"; do
         ffs_stop >/dev/null 2>&1 || true
     fi
 done
+[ -z "${xinput_watch:-}" ] || pkill -P "$xinput_watch" 2>/dev/null || true
 echo "rig: all cases done"
