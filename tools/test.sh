@@ -55,11 +55,11 @@ phase windows suite "$root/build" -L windows
 phase package suite "$root/build" -L package
 
 # The rig's guest has one processor and QEMU keeps one of the host's two busy:
-# the sanitizer trees compile on the other, at the lowest priority and one job
-# at a time, so the guest's clock keeps its pace.
+# the sanitizer trees compile meanwhile at the lowest priority, so that they
+# take what QEMU leaves and the guest's clock keeps its pace.
 sanitizer_log=$root/build/sanitizer-builds.log
 # A process group of their own, so that a run that stops early stops them too.
-JOBS=1 setsid nice -n 19 "$root/tools/sanitizers.sh" build >"$sanitizer_log" 2>&1 &
+setsid nice -n 19 "$root/tools/sanitizers.sh" build >"$sanitizer_log" 2>&1 &
 sanitizer_builds=$!
 trap 'kill -- -"$sanitizer_builds" 2>/dev/null; print_phases' EXIT
 

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnattendedLine{"twice", {"--autoupdate", "--outputid", "2", "--outputid", "1", "--file", "IMAGE"}, 6},
         UnattendedLine{"unknownSwitch", {"--autoupdate", "--bogus", "--outputid", "2", "--file", "IMAGE"}, 6},
         UnattendedLine{"missingFile", {"--autoupdate", "--outputid", "2", "--file", "MISSING"}, 6}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& testInfo) { return std::string(testInfo.param.what); });
 
 /** A port name as the environment gives it, and the capture file it names. */
 struct PortName
