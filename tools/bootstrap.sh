@@ -12,7 +12,7 @@ shift || true
 
 install_missing cmake ninja-build g++ pkg-config ccache juce-modules-source libasound2-dev \
     libgtest-dev googletest xvfb xauth xdotool imagemagick clang libclang-rt-14-dev fonts-dejavu-core \
-    dpkg-dev file fakeroot lintian desktop-file-utils appstream librsvg2-bin man-db x11-utils
+    dpkg-dev file fakeroot lintian desktop-file-utils appstream librsvg2-bin man-db x11-utils debootstrap
 
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `cmake --build <build-dir> --target package` makes.
 # Run by ctest (label "package"), one check per call:
-#   tests/package/check_package.sh build|contents|validators|lintian|runs <build-dir> <version>
+#   tests/package/check_package.sh build|contents|validators|lintian|runs|minimal <build-dir> <version>
 # "build" makes the package and unpacks it into <build-dir>/package-root; the other checks read that.
 # The tools come from tools/bootstrap.sh; a missing tool is a failure, never a skip.
 set -euo pipefail
@@ -17,6 +17,11 @@ failures=0
 fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
+}
+
+# The Debian mirror for debootstrap (DAVIRODIR_DEBIAN_MIRROR to use another).
+debootstrap_mirror() {
+    echo "${DAVIRODIR_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 }
 
 need() {
@@ -126,6 +131,45 @@ runs)
     # The installed executable, with no display, as a packaging script would call it.
     out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/Davirodir" --version) || fail "--version exits with $?"
     [ "$out" = "Davirodir $version" ] || fail "--version prints '$out'"
+    ;;
+
+minimal)
+    # The package on the smallest Debian 12 there is (debootstrap's minbase):
+    # apt installs it with what its Depends name, and the window opens on the
+    # display the tests run on. What JUCE opens at run time, no linker sees:
+    # a dependency missing from Depends shows here and nowhere else.
+    need debootstrap unshare chroot
+    [ -n "${DISPLAY:-}" ] || { echo "FAIL: the window needs a display (run under xvfb-run)" >&2; exit 1; }
+    jail="$build/minimal-debian"
+    if [ ! -x "$jail/usr/bin/apt-get" ]; then
+        rm -rf "$jail"
+        debootstrap --variant=minbase bookworm "$jail" "$(debootstrap_mirror)" >"$build/minimal-debian.log" 2>&1 ||
+            { tail -n 20 "$build/minimal-debian.log" >&2; echo "FAIL: debootstrap" >&2; exit 1; }
+    fi
+    cp "$deb" "$jail/tmp/davirodir.deb"
+    printf '\xF0\x7D\x01\xF7' >"$jail/tmp/small.syx"
+    [ -z "${XAUTHORITY:-}" ] || cp "$XAUTHORITY" "$jail/tmp/xauthority"
+    # Mounts of its own, gone when the command ends.
+    status=0
+    unshare --mount --propagation private sh -c '
+        jail=$1
+        mount -t proc proc "$jail/proc"
+        mkdir -p "$jail/tmp/.X11-unix"
+        mount --bind /tmp/.X11-unix "$jail/tmp/.X11-unix"
+        cp /etc/resolv.conf "$jail/etc/resolv.conf"
+        chroot "$jail" sh -c "
+            export DEBIAN_FRONTEND=noninteractive
+            apt-get update -qq >/dev/null &&
+            apt-get install -y -qq --no-install-recommends /tmp/davirodir.deb >/dev/null" || exit 90
+        chroot "$jail" env DISPLAY="$DISPLAY" XAUTHORITY=/tmp/xauthority \
+            DAVIRODIR_VIRTUAL_MIDI_OUTPUTS=Synth timeout 60 \
+            /usr/bin/Davirodir --autoupdate --outputid 1 --file /tmp/small.syx
+    ' sh "$jail" >"$build/minimal-run.log" 2>&1 || status=$?
+    case "$status" in
+    0) ;;
+    90) fail "apt could not install the package in a minimal Debian: $(tail -n 5 "$build/minimal-run.log")" ;;
+    *) fail "the installed updater ended with status $status in a minimal Debian: $(tail -n 5 "$build/minimal-run.log")" ;;
+    esac
     ;;
 
 *)
