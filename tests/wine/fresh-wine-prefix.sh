@@ -40,9 +40,10 @@ wineserver -w
 # program that asks before then gets no DXGI factory, and JUCE's first window
 # uses it unchecked. One server for the whole run, its desktop up before the
 # first test, and nothing races.
-wineserver -p
+# Every descriptor away from ctest's pipes: the server and the desktop outlive
+# this script, and ctest waits for whatever holds the pipes.
+wineserver -p </dev/null >/dev/null 2>&1
 log=$prefix/display-ready.log
-# Every descriptor away from ctest's pipes: the desktop outlives this script.
 status=0
 wine "$ready_exe" 60 </dev/null >"$log" 2>&1 || status=$?
 cat "$log"
