@@ -1,5 +1,7 @@
 #include "device/virtual/VirtualMidiInputPort.h"
 
+#include "device/RawMidiListener.h"
+
 // JUCE's own reassembly of a byte stream, as its system inputs use it.
 #include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>
 
@@ -40,6 +42,8 @@ bool VirtualMidiInputPort::deliverBytes(const std::uint8_t* data, int count)
     if (!started || callback == nullptr)
         return false;
     const std::lock_guard<std::mutex> lock(streamLock);
+    if (auto* raw = dynamic_cast<RawMidiListener*>(callback))
+        raw->rawMidiArrived(data, count);
     stream->pushMidiData(data, count, juce::Time::getMillisecondCounterHiRes() * 0.001,
                          static_cast<juce::MidiInput*>(nullptr), *callback);
     return true;
