@@ -43,6 +43,7 @@ private:
     std::atomic<bool> started{false};
     std::mutex streamLock;
     std::unique_ptr<juce::MidiDataConcatenator> stream;
+    double lastPieceSeconds = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE(VirtualMidiInputPort)
 };
