@@ -371,6 +371,40 @@ TEST(InterfaceCheckEveryFault, EveryMessageThatComesBackTwiceIsNamedAndNothingIs
     }
 }
 
+// A cable that loses thousands of bytes, or hands back noise: the verdict
+// still comes at once and names the first loss exactly.
+TEST(InterfaceCheckEveryFault, ThousandsLostOrNoiseStillGiveAVerdictNamingTheFirstLoss)
+{
+    const auto& messages = builtInSizesMessages();
+    Message everyTenthLost, noise;
+    std::size_t offset = 0;
+    for (const auto& message : messages)
+        for (const auto byte : message)
+            if (++offset % 10 != 0)
+                everyTenthLost.push_back(byte);
+    std::mt19937 random(7);
+    for (int i = 0; i < 9000; ++i)
+        noise.push_back(static_cast<std::uint8_t>(random() & 0x7F));
+
+    const auto lossy = InterfaceCheck::judge(messages, {everyTenthLost}, 100);
+    EXPECT_EQ(lossy.status, 7);
+    // Byte 10 of the stream is the F0 of message 2, which loses 5 of its 47 bytes.
+    EXPECT_NE(
+        lossy.text.find("Failed: message 2 of 28 (47 bytes) came back short (42 bytes): the first byte lost "
+                        "is byte 1."),
+        std::string::npos)
+        << lossy.text;
+    const auto intactAt = lossy.text.find("Bytes back intact: ");
+    ASSERT_NE(intactAt, std::string::npos) << lossy.text;
+    const auto intact = std::stoul(lossy.text.substr(intactAt + 19));
+    EXPECT_LE(intact, 7992u) << "no more intact than came back";
+    EXPECT_GE(intact, 7500u) << "the alignment lost its way";
+
+    const auto noisy = InterfaceCheck::judge(messages, {noise}, 100);
+    EXPECT_EQ(noisy.status, 7);
+    EXPECT_NE(noisy.text.find("Failed: message 1 of 28 (9 bytes)"), std::string::npos) << noisy.text;
+}
+
 /** A virtual interface "Cable" with a loopback from its output to its input. */
 VirtualMidiPortLayer::Options cable(bool loopback, int loseByte = 0)
 {
