@@ -1,5 +1,7 @@
 #include "app/InterfaceCheck.h"
 
+#include "app/CheckEcho.h"
+#include "app/EchoComparison.h"
 #include "app/ExitPolicy.h"
 #include "device/MidiPortLayer.h"
 #include "device/system/SysexPacing.h"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,21 +28,6 @@ std::string hex(std::uint8_t byte)
 {
     const char digits[] = "0123456789ABCDEF";
     return std::string("0x") + digits[byte >> 4] + digits[byte & 0x0F];
-}
-
-/** Whether a message that came back carries, in its third byte, the number of
-    one of the next few messages sent after message m rather than m's own: then
-    m itself never came back, and comparing them would blame the wrong one. */
-bool answersALaterMessage(const InterfaceCheck::Message& back,
-                          const std::vector<InterfaceCheck::Message>& sent, std::size_t m)
-{
-    constexpr std::size_t lookAhead = 8;
-    if (back.size() < 3 || back[2] == sent[m][2])
-        return false;
-    for (auto later = m + 1; later < sent.size() && later <= m + lookAhead; ++later)
-        if (back[2] == sent[later][2])
-            return true;
-    return false;
 }
 
 double secondsFor(const std::vector<InterfaceCheck::Message>& messages, int speedPercent)
@@ -86,9 +74,11 @@ std::vector<InterfaceCheck::Message> InterfaceCheck::messagesFor(const std::vect
         {
             const int length = std::max(5, size);
             const auto n = static_cast<int>(messages.size());
-            Message message{0xF0, 0x7D, static_cast<std::uint8_t>(n & 0x7F)};
+            // The number stays below 7D, the byte before it; the count starts one above it.
+            const int number = n % 0x7D;
+            Message message{0xF0, 0x7D, static_cast<std::uint8_t>(number)};
             for (int i = 0; i < length - 4; ++i)
-                message.push_back(static_cast<std::uint8_t>((n + i) & 0x7F));
+                message.push_back(static_cast<std::uint8_t>((number + 1 + i) & 0x7F));
             message.push_back(0xF7);
             total += message.size();
             messages.push_back(std::move(message));
@@ -97,73 +87,177 @@ std::vector<InterfaceCheck::Message> InterfaceCheck::messagesFor(const std::vect
     return messages;
 }
 
+namespace
+{
+/** What one sent message met on its way back. */
+struct MessageBack
+{
+    std::size_t bytesBack = 0; ///< bytes of it that came back, added ones included
+    std::uint8_t lastBack = 0; ///< the last of them
+    char fault = 0;            ///< its first difference: 'l'ost, 'c'hanged, 'a'dded; 0 for none
+    std::size_t place = 0;     ///< where, numbered from 1 as sent
+    std::uint8_t sentByte = 0, gotByte = 0;
+};
+
+std::string describe(const MessageBack& back, const InterfaceCheck::Message& sent)
+{
+    const auto place = std::to_string(back.place);
+    const auto length = back.bytesBack;
+    if (length == 0)
+        return "never came back.";
+    switch (back.fault)
+    {
+    case 'l':
+        return "came back " +
+               (length < sent.size() ? "short (" + std::to_string(length) + " bytes" +
+                                           (back.lastBack != 0xF7 ? ", without its end" : "") + ")"
+                                     : "with " + std::to_string(length) + " bytes") +
+               ": the first byte lost is byte " + place + ".";
+    case 'c':
+        return "came back changed at byte " + place + " (sent " + hex(back.sentByte) + ", got " +
+               hex(back.gotByte) + ").";
+    default:
+        return "came back " +
+               (length > sent.size() ? std::to_string(length - sent.size()) +
+                                           (length - sent.size() == 1 ? " byte" : " bytes") + " too long"
+                                     : "with " + std::to_string(length) + " bytes") +
+               ": the first byte added is byte " + place + " (" + hex(back.gotByte) + ").";
+    }
+}
+
+std::string nameOf(const std::vector<InterfaceCheck::Message>& sent, std::size_t m)
+{
+    return "message " + std::to_string(m + 1) + " of " + std::to_string(sent.size()) + " (" +
+           std::to_string(sent[m].size()) + " bytes)";
+}
+} // namespace
+
 InterfaceCheck::Verdict InterfaceCheck::judge(const std::vector<Message>& sent,
                                               const std::vector<Message>& received, int speedPercent)
 {
-    std::size_t sentBytes = 0, receivedBytes = 0, intactBytes = 0;
-    for (const auto& message : sent)
-        sentBytes += message.size();
-    for (const auto& message : received)
-        receivedBytes += message.size();
+    Message sentStream, back;
+    std::vector<std::size_t> starts, owner;
+    for (std::size_t m = 0; m < sent.size(); ++m)
+    {
+        starts.push_back(sentStream.size());
+        sentStream.insert(sentStream.end(), sent[m].begin(), sent[m].end());
+        owner.insert(owner.end(), sent[m].size(), m);
+    }
+    for (const auto& piece : received)
+        back.insert(back.end(), piece.begin(), piece.end());
 
     std::ostringstream text;
-    if (receivedBytes == 0)
+    if (back.empty())
     {
         text << "Nothing came back on the input. Check the MIDI cable from the interface's MIDI OUT to "
                 "its MIDI IN, and that --inputid names that interface's input (see --list-inputs).\n";
         return {exitstatus::checkSilent, text.str()};
     }
-
-    std::string firstFault;
-    std::size_t next = 0;
-    for (std::size_t m = 0; m < sent.size(); ++m)
+    if (back == sentStream || sent.empty())
     {
-        const auto& out = sent[m];
-        const std::string which = "message " + std::to_string(m + 1) + " of " + std::to_string(sent.size()) +
-                                  " (" + std::to_string(out.size()) + " bytes)";
-        const Message* answer = nullptr;
-        if (next < received.size() && !answersALaterMessage(received[next], sent, m))
-            answer = &received[next++];
-        if (answer == nullptr)
-        {
-            if (firstFault.empty())
-                firstFault = which + " never came back.";
-            continue;
-        }
-        const auto& back = *answer;
-        const auto common = std::min(out.size(), back.size());
-        std::size_t same = 0;
-        while (same < common && out[same] == back[same])
-            ++same;
-        intactBytes += same;
-        if (same == out.size() && back.size() == out.size())
-            continue;
-        if (!firstFault.empty())
-            continue;
-        // A cable that drops bytes loses them where the first difference is.
-        if (back.size() < out.size())
-            firstFault = which + " came back short (" + std::to_string(back.size()) + " bytes" +
-                         (back.empty() || back.back() != 0xF7 ? ", without its end" : "") +
-                         "): the first byte lost is byte " + std::to_string(same + 1) + ".";
-        else if (same == common)
-            firstFault = which + " came back " + std::to_string(back.size() - out.size()) +
-                         " bytes too long, from byte " + std::to_string(same + 1) + " on.";
-        else
-            firstFault = which + " came back changed at byte " + std::to_string(same + 1) + " (sent " +
-                         hex(out[same]) + ", got " + hex(back[same]) + ").";
-    }
-
-    if (firstFault.empty())
-    {
-        text << "Passed: " << sent.size() << " messages, " << sentBytes
+        text << "Passed: " << sent.size() << " messages, " << sentStream.size()
              << " bytes came back identical (100 %). The interface passes SysEx intact at " << speedPercent
              << " % of MIDI speed.\n";
         return {exitstatus::completed, text.str()};
     }
 
+    const auto steps = echocomparison::align(sentStream, back, starts);
+    std::vector<MessageBack> messages(sent.size());
+    std::vector<std::size_t> twice;
+    std::size_t unasked = 0, intact = 0;
+    // The first difference: in a sent message, or whole messages that came back besides.
+    constexpr auto none = std::numeric_limits<std::size_t>::max();
+    std::size_t firstMessage = none;
+    std::string firstExtra;
+    const auto note =
+        [&](std::size_t m, char fault, std::size_t at, std::uint8_t sentByte, std::uint8_t gotByte)
+    {
+        auto& message = messages[m];
+        if (message.fault == 0)
+            message = {message.bytesBack, message.lastBack, fault, at - starts[m] + 1, sentByte, gotByte};
+        if (firstMessage == none && firstExtra.empty())
+            firstMessage = m;
+    };
+    std::size_t s = 0, r = 0;
+    for (std::size_t i = 0; i < steps.size();)
+    {
+        const auto step = steps[i];
+        const bool pairedWithNext =
+            i + 1 < steps.size() && steps[i + 1] != step && steps[i + 1] != echocomparison::Step::same;
+        if (step == echocomparison::Step::same || (step != echocomparison::Step::same && pairedWithNext))
+        {
+            // Same, or a lost and an added byte side by side: a changed one.
+            const auto m = owner[s];
+            if (step == echocomparison::Step::same)
+                ++intact;
+            else
+                note(m, 'c', s, sentStream[s], back[r]);
+            ++messages[m].bytesBack;
+            messages[m].lastBack = back[r];
+            ++s, ++r;
+            i += step == echocomparison::Step::same ? 1 : 2;
+            continue;
+        }
+        if (step == echocomparison::Step::lost)
+        {
+            note(owner[s], 'l', s, sentStream[s], 0);
+            ++s, ++i;
+            continue;
+        }
+        auto end = i;
+        while (end < steps.size() && steps[end] == echocomparison::Step::added)
+            ++end;
+        const Message run(back.begin() + static_cast<std::ptrdiff_t>(r),
+                          back.begin() + static_cast<std::ptrdiff_t>(r + end - i));
+        const bool onAStart = s == sentStream.size() || std::binary_search(starts.begin(), starts.end(), s);
+        if (onAStart && run.front() == 0xF0 && run.back() == 0xF7)
+        {
+            // Whole messages between two sent ones: a copy of one, or not sent at all.
+            for (std::size_t from = 0; from < run.size();)
+            {
+                auto to = std::find(run.begin() + static_cast<std::ptrdiff_t>(from), run.end(), 0xF7) -
+                          run.begin() + 1;
+                const Message extra(run.begin() + static_cast<std::ptrdiff_t>(from), run.begin() + to);
+                const auto copyOf = std::find(sent.begin(), sent.end(), extra);
+                if (copyOf != sent.end())
+                    twice.push_back(static_cast<std::size_t>(copyOf - sent.begin()));
+                else
+                    ++unasked;
+                if (firstMessage == none && firstExtra.empty())
+                    firstExtra = copyOf != sent.end() ? nameOf(sent, twice.back()) + " came back twice."
+                                                      : "a message that was not sent came back (" +
+                                                            std::to_string(extra.size()) + " bytes).";
+                from = static_cast<std::size_t>(to);
+            }
+        }
+        else
+        {
+            // Added bytes belong to the message they came in, or trail the one before.
+            const auto m = s > 0 && onAStart ? owner[s - 1] : owner[s];
+            note(m, 'a', s, 0, run.front());
+            messages[m].bytesBack += run.size();
+            messages[m].lastBack = run.back();
+        }
+        r += end - i;
+        i = end;
+    }
+    const auto firstFault = firstMessage != none ? nameOf(sent, firstMessage) + " " +
+                                                       describe(messages[firstMessage], sent[firstMessage])
+                                                 : firstExtra;
+
     text << "Failed: " << firstFault << "\n"
-         << "Bytes back intact: " << intactBytes << " of " << sentBytes << " ("
-         << intactBytes * 100 / std::max<std::size_t>(1, sentBytes) << " %).\n";
+         << "Bytes back intact: " << intact << " of " << sentStream.size() << " ("
+         << intact * 100 / std::max<std::size_t>(1, sentStream.size()) << " %).\n";
+    if (!twice.empty())
+    {
+        text << "Came back twice:";
+        for (std::size_t k = 0; k < twice.size(); ++k)
+            text << (k == 0 ? " message " : ", ") << twice[k] + 1;
+        text << ".\n";
+    }
+    if (unasked > 0)
+        text << "Came back unasked: " << unasked << (unasked == 1 ? " message" : " messages")
+             << " that were not sent.\n";
     if (speedPercent > 1)
         text << "The interface loses or changes SysEx at " << speedPercent
              << " % of MIDI speed. Check again with --speed " << std::max(1, speedPercent / 4)
@@ -172,52 +266,6 @@ InterfaceCheck::Verdict InterfaceCheck::judge(const std::vector<Message>& sent,
         text << "The interface loses or changes SysEx even at 1 % of MIDI speed: use another MIDI "
                 "interface, one with a real MIDI UART and USB flow control.\n";
     return {exitstatus::checkLost, text.str()};
-}
-
-void InterfaceCheck::handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message)
-{
-    // Only SysEx is compared; a clock or active sensing from the interface is not ours.
-    const auto* bytes = message.getRawData();
-    const int size = message.getRawDataSize();
-    if (size <= 0 || bytes[0] != 0xF0)
-        return;
-    const std::lock_guard<std::mutex> lock(receivedLock);
-    endUnfinishedUnlessContinued(bytes, static_cast<std::size_t>(size));
-    received.emplace_back(bytes, bytes + size);
-}
-
-void InterfaceCheck::handlePartialSysexMessage(juce::MidiInput*, const juce::uint8* bytes, int size, double)
-{
-    // JUCE hands over all of the message so far each time.
-    if (size <= 0 || bytes[0] != 0xF0)
-        return;
-    const std::lock_guard<std::mutex> lock(receivedLock);
-    endUnfinishedUnlessContinued(bytes, static_cast<std::size_t>(size));
-    unfinished.assign(bytes, bytes + size);
-}
-
-void InterfaceCheck::endUnfinishedUnlessContinued(const juce::uint8* bytes, std::size_t size)
-{
-    // A message whose F7 was lost never ends: the next F0, whole or in part, cuts it short.
-    if (!unfinished.empty() &&
-        !(size >= unfinished.size() && std::equal(unfinished.begin(), unfinished.end(), bytes)))
-        received.push_back(std::move(unfinished));
-    unfinished.clear();
-}
-
-std::vector<InterfaceCheck::Message> InterfaceCheck::receivedSoFar(std::size_t* bytes)
-{
-    const std::lock_guard<std::mutex> lock(receivedLock);
-    auto all = received;
-    if (!unfinished.empty())
-        all.push_back(unfinished);
-    if (bytes != nullptr)
-    {
-        *bytes = 0;
-        for (const auto& message : all)
-            *bytes += message.size();
-    }
-    return all;
 }
 
 int InterfaceCheck::run(MidiPortLayer& ports, int outputIndex, int inputIndex, int speedPercent,
@@ -237,8 +285,8 @@ int InterfaceCheck::run(MidiPortLayer& ports, int outputIndex, int inputIndex, i
         << static_cast<int>(secondsFor(messages, speedPercent) + 1.0) << " s.\n"
         << std::flush;
 
-    InterfaceCheck check;
-    auto input = ports.openInput(inputIndex, &check);
+    CheckEcho echo;
+    auto input = ports.openInput(inputIndex, &echo);
     if (input == nullptr)
     {
         out << "Input " << inputIndex + 1 << " cannot be opened (another program may hold it).\n";
@@ -266,37 +314,38 @@ int InterfaceCheck::run(MidiPortLayer& ports, int outputIndex, int inputIndex, i
         if (sent.size() == 1)
         {
             const auto giveUpAt = std::chrono::steady_clock::now() + firstEchoLimit;
-            std::size_t bytes = 0;
-            while (check.receivedSoFar(&bytes), bytes == 0 && std::chrono::steady_clock::now() < giveUpAt)
+            while (echo.bytesSoFar() == 0 && std::chrono::steady_clock::now() < giveUpAt)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (bytes == 0)
+            if (echo.bytesSoFar() == 0)
                 break;
         }
         std::this_thread::sleep_for(pauseAfterMessage);
     }
 
+    std::size_t sentBytes = 0;
+    for (const auto& message : sent)
+        sentBytes += message.size();
     // The last echoes may still be on their way.
     const auto giveUpAt = std::chrono::steady_clock::now() + lastEchoLimit;
     std::size_t lastBytes = 0;
     auto lastChange = std::chrono::steady_clock::now();
     for (;;)
     {
-        std::size_t bytes = 0;
-        const auto back = check.receivedSoFar(&bytes);
+        const auto bytes = echo.bytesSoFar();
         const auto now = std::chrono::steady_clock::now();
         if (bytes != lastBytes)
         {
             lastBytes = bytes;
             lastChange = now;
         }
-        if (back.size() >= sent.size() || now - lastChange >= echoSettles || now >= giveUpAt)
+        if (bytes >= sentBytes || now - lastChange >= echoSettles || now >= giveUpAt)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     output = nullptr;
     input = nullptr;
 
-    const auto verdict = judge(sent, check.receivedSoFar(), speedPercent);
+    const auto verdict = judge(sent, echo.whatCameBack(), speedPercent);
     out << verdict.text << std::flush;
     return verdict.status;
 }

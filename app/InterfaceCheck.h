@@ -3,7 +3,6 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <cstdint>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,10 +17,13 @@ class MidiPortLayer;
     one way to find a cable that drops bytes before it breaks an update.
 
     The test messages have the image's own sizes, so the interface meets
-    what the update will send; each one's bytes count up, so a lost or
-    changed byte shows where it happened. The logic that needs no port
-    (the messages, the verdict) is in plain static functions. */
-class InterfaceCheck : private juce::MidiInputCallback
+    what the update will send; their bytes count up and no byte equals the
+    one before it, so a lost, changed or doubled byte shows exactly where it
+    happened. What came back is lined up with what was sent by content (see
+    EchoComparison.h), not by where JUCE saw messages begin and end. The
+    logic that needs no port (the messages, the verdict) is in plain static
+    functions. */
+class InterfaceCheck
 {
 public:
     using Message = std::vector<std::uint8_t>;
@@ -35,24 +37,27 @@ public:
 
     /** The test messages for an image of these message sizes: every size
         that occurs once and the largest twice more, the set repeated until
-        the whole holds at least 8 KiB (at most 4 times). Message n (from 0)
-        of L bytes: F0 7D <n mod 128>, then L - 4 bytes counting up from n,
-        each mod 128, then F7; a size below 5 counts as 5. Empty for no
-        sizes. */
+        the whole holds at least 8 KiB (at most 4 rounds). Message n (from 0)
+        of L bytes: F0 7D <n mod 125>, then L - 4 bytes counting up from
+        (n mod 125) + 1, each mod 128, then F7; a size below 5 counts as 5.
+        (The number stays below 7D, so no byte equals its neighbour.) Empty
+        for no sizes. */
     static std::vector<Message> messagesFor(const std::vector<int>& messageSizes);
 
     /** The sizes of the whole messages of an image, in order (see
         SysexFraming.h). */
     static std::vector<int> messageSizesOf(const std::uint8_t* image, std::size_t size);
 
-    /** Compares what came back with what was sent, message by message:
-        status 0 when every message came back identical, 8 when not a byte
-        came back, 7 otherwise, naming the first message that came back short,
-        changed or not at all, at which byte, and the --speed to try next
-        (a quarter of speedPercent, at least 1: at half the speed a cable
-        with half the bytes ahead in its buffer still fails). Messages come back in order; one
-        whose third byte names a later message answers that one, so a message
-        lost whole is told as never come back. */
+    /** Compares what came back (pieces in the order they came; their bytes
+        in a row are the stream that came back) with what was sent: status 0
+        when every byte came back once, in order, unchanged; 8 when not a byte
+        came back; 7 otherwise, naming the first message that differs and the
+        first byte lost, changed or added in it (numbered from 1 as sent), the
+        bytes that came back intact, the messages that came back twice or
+        unasked, and the --speed to try next (a quarter of speedPercent, at
+        least 1: at half the speed a cable with half the bytes ahead in its
+        buffer still fails). A message none of whose bytes came back is told
+        as never come back. */
     static Verdict judge(const std::vector<Message>& sent, const std::vector<Message>& received,
                          int speedPercent);
 
@@ -66,16 +71,5 @@ public:
                    const std::vector<Message>& messages, std::ostream& out);
 
 private:
-    InterfaceCheck() = default;
-    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage& message) override;
-    void handlePartialSysexMessage(juce::MidiInput*, const juce::uint8* bytes, int size, double) override;
-    /** With the lock held: keeps the unfinished message as received, cut short,
-        unless these bytes (a message so far) go on from it. */
-    void endUnfinishedUnlessContinued(const juce::uint8* bytes, std::size_t size);
-    /** What came back, a message still unfinished (its F7 not yet or never seen) last. */
-    std::vector<Message> receivedSoFar(std::size_t* bytes = nullptr);
-
-    std::mutex receivedLock;
-    std::vector<Message> received;
-    Message unfinished;
+    InterfaceCheck() = delete;
 };

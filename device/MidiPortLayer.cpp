@@ -63,7 +63,8 @@ std::unique_ptr<MidiPortLayer> MidiPortLayer::createFromEnvironment()
     juce::String loopback;
     if (readVariable("DAVIRODIR_VIRTUAL_MIDI_LOOPBACK", loopback))
     {
-        // "1", or "lose=<n>" / "change=<n>" for a cable that spoils byte n.
+        // "1", or "lose=<n>" / "change=<n>" / "double=<n>" for a cable that
+        // spoils byte n, or "cable=<p>" for one that overruns faster than p %.
         loopback = loopback.trim();
         options.loopback = loopback.isNotEmpty() && loopback != "0";
         const auto number = loopback.fromFirstOccurrenceOf("=", false, false).trim();
@@ -73,6 +74,10 @@ std::unique_ptr<MidiPortLayer> MidiPortLayer::createFromEnvironment()
                 options.loopbackLoseByte = number.getIntValue();
             else if (loopback.startsWith("change="))
                 options.loopbackChangeByte = number.getIntValue();
+            else if (loopback.startsWith("double="))
+                options.loopbackDoubleByte = number.getIntValue();
+            else if (loopback.startsWith("cable="))
+                options.loopbackCablePercent = number.getIntValue();
         }
     }
     return std::make_unique<VirtualMidiPortLayer>(std::move(options));

@@ -1,5 +1,9 @@
 #include "device/virtual/VirtualMidiInputPort.h"
 
+#include "device/RawMidiListener.h"
+
+#include <algorithm>
+
 // JUCE's own reassembly of a byte stream, as its system inputs use it.
 #include <juce_audio_basics/midi/juce_MidiDataConcatenator.h>
 
@@ -40,7 +44,11 @@ bool VirtualMidiInputPort::deliverBytes(const std::uint8_t* data, int count)
     if (!started || callback == nullptr)
         return false;
     const std::lock_guard<std::mutex> lock(streamLock);
-    stream->pushMidiData(data, count, juce::Time::getMillisecondCounterHiRes() * 0.001,
-                         static_cast<juce::MidiInput*>(nullptr), *callback);
+    if (auto* raw = dynamic_cast<RawMidiListener*>(callback))
+        raw->rawMidiArrived(data, count);
+    // A piece is stamped later than the one before, as bytes on a wire are:
+    // JUCE stamps a SysEx with its F0's time, which tells a new one from more of the last.
+    lastPieceSeconds = std::max(juce::Time::getMillisecondCounterHiRes() * 0.001, lastPieceSeconds + 1.0e-6);
+    stream->pushMidiData(data, count, lastPieceSeconds, static_cast<juce::MidiInput*>(nullptr), *callback);
     return true;
 }

@@ -33,7 +33,8 @@ public:
 
     /** Passes raw bytes as a system input hears them off a cable: reassembled
         by JUCE into messages, an unfinished SysEx reported as partial, one cut
-        short by a new status byte left unfinished. Returns as deliver(). */
+        short by a new status byte left unfinished. A callback that is also a
+        RawMidiListener hears the bytes themselves first. Returns as deliver(). */
     bool deliverBytes(const std::uint8_t* data, int count);
 
 private:
@@ -42,6 +43,7 @@ private:
     std::atomic<bool> started{false};
     std::mutex streamLock;
     std::unique_ptr<juce::MidiDataConcatenator> stream;
+    double lastPieceSeconds = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE(VirtualMidiInputPort)
 };

@@ -72,7 +72,7 @@ bool VirtualMidiOutputPort::send(const std::uint8_t* data, int count)
     const auto ended = std::chrono::steady_clock::now();
     capture(data, count, millisecondsSinceOpened(began), millisecondsSinceOpened(ended));
     if (settings.onSent)
-        settings.onSent(data, count);
+        settings.onSent(data, count, speedPercent);
     return true;
 }
 

@@ -38,8 +38,9 @@ public:
         std::function<bool()> isPresent;
         /** Called as each send begins. */
         std::function<void()> onSendBegun;
-        /** Called with each message that was sent, before the send returns. */
-        std::function<void(const std::uint8_t*, int)> onSent;
+        /** Called with each message that was sent and the share of MIDI speed
+            it was sent at, before the send returns. */
+        std::function<void(const std::uint8_t*, int, int speedPercent)> onSent;
         /** Called when the port is deleted. */
         std::function<void()> onClosed;
     };

@@ -90,14 +90,15 @@ std::unique_ptr<MidiOutputPort> VirtualMidiPortLayer::openOutput(int index)
         const std::lock_guard<std::mutex> lock(recordMutex);
         ++record->sendsBegun;
     };
-    settings.onSent = [this, record, name = settings.name](const std::uint8_t* data, int count)
+    settings.onSent =
+        [this, record, name = settings.name](const std::uint8_t* data, int count, int speedPercent)
     {
         {
             const std::lock_guard<std::mutex> lock(recordMutex);
             record->sent.emplace_back(data, static_cast<std::size_t>(count));
         }
         if (options.loopback)
-            loopBack(name, data, count);
+            loopBack(name, data, count, speedPercent);
     };
     settings.onClosed = [this, record]
     {
@@ -138,21 +139,28 @@ bool VirtualMidiPortLayer::deliverToInput(int index, const juce::MidiMessage& me
     return delivered;
 }
 
-void VirtualMidiPortLayer::loopBack(const juce::String& outputName, const std::uint8_t* data, int count)
+void VirtualMidiPortLayer::loopBack(const juce::String& outputName, const std::uint8_t* data, int count,
+                                    int speedPercent)
 {
     const int input = shownNames(options.inputNames).indexOf(outputName);
     if (input < 0)
         return;
+    // A weak cable's small buffer overflows only on a long message fed fast.
+    constexpr int weakCableHolds = 32, weakCableLoses = 20;
+    const bool overruns = options.loopbackCablePercent > 0 && speedPercent > options.loopbackCablePercent &&
+                          count > weakCableHolds;
     std::vector<std::uint8_t> bytes;
     {
         const std::lock_guard<std::mutex> lock(recordMutex);
         for (int i = 0; i < count; ++i)
         {
             const int number = ++loopedBytes;
-            if (number == options.loopbackLoseByte)
+            if (number == options.loopbackLoseByte || (overruns && i + 1 == weakCableLoses))
                 continue;
             bytes.push_back(number == options.loopbackChangeByte ? static_cast<std::uint8_t>(data[i] ^ 1)
                                                                  : data[i]);
+            if (number == options.loopbackDoubleByte)
+                bytes.push_back(data[i]);
         }
     }
     if (bytes.empty())

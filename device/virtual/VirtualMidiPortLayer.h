@@ -45,6 +45,12 @@ public:
         int loopbackLoseByte = 0;
         /** The same for a byte that arrives changed (its low bit flipped). */
         int loopbackChangeByte = 0;
+        /** The same for a byte that arrives twice. */
+        int loopbackDoubleByte = 0;
+        /** A weak cable: of every message longer than 32 bytes sent faster
+            than this share of MIDI speed, the 20th byte is lost, as a cheap
+            interface with a small buffer loses bytes; 0 for none. */
+        int loopbackCablePercent = 0;
     };
 
     explicit VirtualMidiPortLayer(Options options);
@@ -102,5 +108,5 @@ private:
     int loopedBytes = 0;
 
     /** Hands what an output sent to the input of that name, through the loopback's faults. */
-    void loopBack(const juce::String& outputName, const std::uint8_t* data, int count);
+    void loopBack(const juce::String& outputName, const std::uint8_t* data, int count, int speedPercent);
 };

@@ -362,6 +362,7 @@ struct CheckRun
     const char* loopback; ///< DAVIRODIR_VIRTUAL_MIDI_LOOPBACK
     int status;
     std::vector<std::string> outContains;
+    std::vector<std::string> moreArguments{};
 };
 
 class CheckInterface : public ::testing::TestWithParam<CheckRun>
@@ -382,9 +383,12 @@ TEST_P(CheckInterface, SendsToTheNamedOutputAndJudgesWhatCameBack)
     image.push_back(0xF7);
     const auto file = scratch.writeFile("two.syx", image);
 
+    // The rest of the line after --file is its path: the other switches go first.
+    std::vector<std::string> arguments{"--check-interface", "--outputid", "2", "--inputid", "1"};
+    arguments.insert(arguments.end(), c.moreArguments.begin(), c.moreArguments.end());
+    arguments.insert(arguments.end(), {"--file", file.getFullPathName().toStdString()});
     const auto run =
-        runWithoutDisplay({"--check-interface", "--outputid", "2", "--inputid", "1", "--file",
-                           file.getFullPathName().toStdString()},
+        runWithoutDisplay(arguments,
                           {{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", "Synth;Cable"},
                            {"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "Cable"},
                            {"DAVIRODIR_VIRTUAL_MIDI_LOOPBACK", c.loopback},
@@ -413,6 +417,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "byte 6",
                   "--speed 25"}},
         CheckRun{"ChangesAByte", "change=30", 7, {"message 2 of 16 (40 bytes) came back changed at byte 6"}},
-        CheckRun{"HearsNothing", "0", 8, {"Nothing came back"}}),
+        CheckRun{"HearsNothing", "0", 8, {"Nothing came back"}},
+        // A weak cable loses the 20th byte of each 40-byte message at full speed, none at 25 %.
+        CheckRun{"WeakCableAtFullSpeed",
+                 "cable=30",
+                 7,
+                 {"message 2 of 16 (40 bytes) came back short (39 bytes): the first byte lost is byte 20",
+                  "Bytes back intact: 564 of 576", "--speed 25"}},
+        CheckRun{"WeakCableAtAQuarter",
+                 "cable=30",
+                 0,
+                 {"at 25 % of MIDI speed", "Passed: 16 messages, 576 bytes"},
+                 {"--speed", "25"}}),
     [](const auto& testInfo) { return std::string(testInfo.param.what); });
 } // namespace

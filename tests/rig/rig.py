@@ -549,7 +549,8 @@ def check(results, images, case):
 def check_messages(sizes):
     """The check's test messages for an image of these message sizes, as the
     updater makes them: every size once and the largest twice more, the round
-    repeated until it holds 8 KiB (at most 4 rounds); message n counts up from n."""
+    repeated until it holds 8 KiB (at most 4 rounds); message n carries the
+    number n mod 125 and counts up from one above it."""
     if not sizes:
         return []
     one_round = sorted(set(sizes))
@@ -559,9 +560,9 @@ def check_messages(sizes):
         if r > 0 and total >= 8192:
             break
         for size in one_round:
-            n = len(messages)
-            body = bytes((n + i) & 0x7F for i in range(max(5, size) - 4))
-            messages.append(bytes([0xF0, 0x7D, n & 0x7F]) + body + b"\xF7")
+            number = len(messages) % 0x7D
+            body = bytes((number + 1 + i) & 0x7F for i in range(max(5, size) - 4))
+            messages.append(bytes([0xF0, 0x7D, number]) + body + b"\xF7")
             total += len(messages[-1])
     return messages
 

@@ -1,5 +1,6 @@
 #include "device/virtual/VirtualMidiPortLayer.h"
 #include "device/MidiInterfaceClass.h"
+#include "device/RawMidiListener.h"
 #include "device/system/SystemMidiPortLayer.h"
 
 #include "TestSupport.h"
@@ -471,6 +472,75 @@ TEST(VirtualMidiEnvironment, VariablesSetCaptureSpeedAndFaults)
         EXPECT_LT(took, c.below);
         EXPECT_EQ(dir.file("Out.syx").getSize(), 500 * c.sendsThatLeave);
         EXPECT_EQ(readLog(dir.file("Out.log")).size(), static_cast<std::size_t>(c.sendsThatLeave));
+    }
+}
+
+/** Keeps the bytes a virtual input hears, as they came. */
+class HeardBytes : public juce::MidiInputCallback, public RawMidiListener
+{
+public:
+    void handleIncomingMidiMessage(juce::MidiInput*, const juce::MidiMessage&) override {}
+    void rawMidiArrived(const std::uint8_t* data, int count) override
+    {
+        bytes.insert(bytes.end(), data, data + count);
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+TEST(VirtualMidiEnvironment, TheLoopbackLosesChangesOrDoublesAByteOrOverrunsAsAWeakCable)
+{
+    struct Case
+    {
+        const char* loopback;
+        int speedPercent, size;
+        int lost, changed, doubled; // 1-based byte of the message, 0 for none
+    };
+    const std::vector<Case> cases = {
+        {"1", 100, 40, 0, 0, 0},
+        {"lose=3", 100, 40, 3, 0, 0},
+        {"change=3", 100, 40, 0, 3, 0},
+        {"double=3", 100, 40, 0, 0, 3},
+        // A weak cable loses the 20th byte of a message longer than 32 bytes sent faster than it copes with.
+        {"cable=30", 100, 40, 20, 0, 0},
+        {"cable=30", 31, 33, 20, 0, 0},
+        {"cable=30", 100, 32, 0, 0, 0},
+        {"cable=30", 30, 40, 0, 0, 0},
+        {"cable=30", 25, 600, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.loopback) + " at " + std::to_string(c.speedPercent) + " %, " +
+                     std::to_string(c.size) + " bytes");
+        EnvironmentOverride environment(withVariables({{"DAVIRODIR_VIRTUAL_MIDI_OUTPUTS", "Cable"},
+                                                       {"DAVIRODIR_VIRTUAL_MIDI_INPUTS", "Cable"},
+                                                       {"DAVIRODIR_VIRTUAL_MIDI_BAUD", "0"},
+                                                       {"DAVIRODIR_VIRTUAL_MIDI_LOOPBACK", c.loopback}}));
+        auto layer = MidiPortLayer::createFromEnvironment();
+        layer->getOutputNames();
+        HeardBytes heard;
+        auto input = layer->openInput(0, &heard);
+        ASSERT_NE(input, nullptr);
+        input->start();
+        auto output = layer->openOutput(0);
+        ASSERT_NE(output, nullptr);
+        output->setSpeedPercent(c.speedPercent);
+        std::vector<std::uint8_t> message{0xF0};
+        for (int i = 1; i + 1 < c.size; ++i)
+            message.push_back(static_cast<std::uint8_t>(i));
+        message.push_back(0xF7);
+        ASSERT_TRUE(output->send(message.data(), c.size));
+
+        std::vector<std::uint8_t> expected;
+        for (int i = 0; i < c.size; ++i)
+        {
+            if (i + 1 != c.lost)
+                expected.push_back(i + 1 == c.changed
+                                       ? static_cast<std::uint8_t>(message[static_cast<std::size_t>(i)] ^ 1)
+                                       : message[static_cast<std::size_t>(i)]);
+            if (i + 1 == c.doubled)
+                expected.push_back(message[static_cast<std::size_t>(i)]);
+        }
+        EXPECT_EQ(heard.bytes, expected);
     }
 }
 
