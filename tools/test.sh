@@ -49,19 +49,38 @@ if [ "$quick" -eq 1 ]; then
     exit 0
 fi
 
+# Builds that run beside a phase that leaves a processor idle: one job, and
+# only the processor time and disk time nothing else wants (SCHED_IDLE, idle
+# I/O class), in a process group of their own so that a run that stops early
+# stops them too. Their output goes to the log named.
+background_groups=()
+trap 'for g in "${background_groups[@]}"; do kill -- -"$g" 2>/dev/null; done; print_phases' EXIT
+in_background() { # log, command...
+    local log=$1
+    shift
+    JOBS=1 setsid chrt --idle 0 ionice -c 3 nice -n 19 "$@" >"$log" 2>&1 &
+    background_groups+=("$!")
+}
+background_done() { # pid, log
+    wait "$1" || { tail -n 40 "$2"; return 1; }
+}
+
 phase build "$root/tools/bootstrap.sh" "$root/build" -DDAVIRODIR_HEAVY_TESTS=ON
+# The end-to-end tests run one at a time: the Windows build takes the other processor.
+windows_log=$root/build/windows-build.log
+in_background "$windows_log" "$root/tools/build-windows.sh" "$root/build-win"
+windows_build=$!
 phase suite suite "$root/build" -LE "rig|windows|package"
+phase win-build background_done "$windows_build" "$windows_log"
 phase windows suite "$root/build" -L windows
 phase package suite "$root/build" -L package
 
 # The rig's guest has one processor and QEMU keeps one of the host's two busy:
-# the sanitizer trees compile meanwhile at the lowest priority, so that they
-# take what QEMU leaves and the guest's clock keeps its pace.
+# the sanitizer trees compile meanwhile on what QEMU leaves, so that the
+# guest's clock keeps its pace.
 sanitizer_log=$root/build/sanitizer-builds.log
-# A process group of their own, so that a run that stops early stops them too.
-setsid nice -n 19 "$root/tools/sanitizers.sh" build >"$sanitizer_log" 2>&1 &
+in_background "$sanitizer_log" "$root/tools/sanitizers.sh" build
 sanitizer_builds=$!
-trap 'kill -- -"$sanitizer_builds" 2>/dev/null; print_phases' EXIT
 
 rig() {
     local status=0
@@ -71,10 +90,7 @@ rig() {
 }
 phase rig rig
 
-sanitizer_builds_done() {
-    wait "$sanitizer_builds" || { tail -n 40 "$sanitizer_log"; return 1; }
-}
-phase san-build sanitizer_builds_done
+phase san-build background_done "$sanitizer_builds" "$sanitizer_log"
 phase sanitizers "$root/tools/sanitizers.sh" test
 phase fuzz "$root/tools/sanitizers.sh" fuzz
 echo "All tests passed."
