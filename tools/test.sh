@@ -54,7 +54,7 @@ fi
 # I/O class), in a process group of their own so that a run that stops early
 # stops them too. Their output goes to the log named.
 background_groups=()
-trap 'for g in "${background_groups[@]}"; do kill -- -"$g" 2>/dev/null; done; print_phases' EXIT
+trap 'for g in "${background_groups[@]}"; do kill -- -"$g" 2>/dev/null || true; done; print_phases' EXIT
 in_background() { # log, command...
     local log=$1
     shift
